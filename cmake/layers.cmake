@@ -1,0 +1,28 @@
+# The layers see each other only through what they link. No target has the repository
+# root on its include path: each layer library gets an include folder of its own in the
+# build tree, holding a link to its source folder and nothing else, and passes it on to
+# what links it. So "console/console_screen.h" resolves wherever the console layer is
+# linked, and an include of a layer that is not linked (an upward include) fails to
+# compile.
+
+# chase_layer_headers(target folder [TOP_ONLY]): shows `folder` of the source tree as
+# "folder/..." to the target's own sources and to everything that links the target.
+# TOP_ONLY shows the folder's own headers without its subfolders: the platform
+# interface without the backends that live beneath it.
+function(chase_layer_headers target folder)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "TOP_ONLY" "" "")
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  set(source ${PROJECT_SOURCE_DIR}/${folder})
+  if(arg_TOP_ONLY)
+    file(MAKE_DIRECTORY ${root}/${folder})
+    file(GLOB headers RELATIVE ${source} ${source}/*.h)
+    foreach(header ${headers})
+      file(CREATE_LINK ${source}/${header} ${root}/${folder}/${header} SYMBOLIC)
+    endforeach()
+  else()
+    get_filename_component(parent ${root}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${source} ${root}/${folder} SYMBOLIC)
+  endif()
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
