@@ -6,8 +6,8 @@
 
 #include "alloc_count.h"
 #include "console/console_print.h"
-#include "console/console_screen.h"
 #include "platform/memory/memory_console.h"
+#include "tests/support/process_records.h"
 
 namespace {
 
@@ -21,11 +21,11 @@ public:
   InstalledConsole(std::int16_t width, std::int16_t height) : console_(width, height) {
     console_.set_window(ConsoleRect{0, 0, static_cast<std::int16_t>(width - 1), 24});
     platform_install(&console_);
-    console_screen_reset();
+    reset_process_records();
   }
   ~InstalledConsole() {
     platform_install(nullptr);
-    console_screen_reset();
+    reset_process_records();
   }
   MemoryConsole& operator*() { return console_; }
   MemoryConsole* operator->() { return &console_; }

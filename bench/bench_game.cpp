@@ -6,15 +6,10 @@
 #include <cstdlib>
 
 #include "alloc_count.h"
-#include "console/console_screen.h"
 #include "game/chase_game.h"
 #include "game/game_flow.h"
-#include "input/input_statement.h"
-#include "input/key_queue.h"
 #include "platform/memory/memory_console.h"
-#include "runtime/rnd.h"
-#include "runtime/rt_context.h"
-#include "runtime/timer.h"
+#include "tests/support/process_records.h"
 
 namespace {
 
@@ -34,13 +29,7 @@ std::uint64_t platform_calls(const MemoryConsole& console) {
 class ScriptedGame {
 public:
   ScriptedGame() : console_(80, 25) {
-    rt_reset();
-    timer_reset();
-    rnd_reset();
-    console_screen_reset();
-    key_reset();
-    input_reset();
-    game_reset();
+    reset_process_records();
     platform_install(&console_);
     console_.set_starvation_handler([] {
       std::fputs("bench_game: the key script ran dry\n", stderr);
@@ -64,7 +53,7 @@ public:
   }
   ~ScriptedGame() {
     platform_install(nullptr);
-    game_reset();
+    reset_process_records();
   }
   ScriptedGame(const ScriptedGame&) = delete;
   ScriptedGame& operator=(const ScriptedGame&) = delete;

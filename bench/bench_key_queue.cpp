@@ -4,11 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_count.h"
-#include "console/console_screen.h"
-#include "input/input_statement.h"
 #include "input/key_poll.h"
 #include "input/key_queue.h"
 #include "platform/memory/memory_console.h"
+#include "tests/support/process_records.h"
 
 namespace {
 
@@ -16,15 +15,11 @@ class InstalledConsole {
 public:
   InstalledConsole() : console_(80, 25) {
     platform_install(&console_);
-    console_screen_reset();
-    key_reset();
-    input_reset();
+    reset_process_records();
   }
   ~InstalledConsole() {
     platform_install(nullptr);
-    console_screen_reset();
-    key_reset();
-    input_reset();
+    reset_process_records();
   }
   MemoryConsole& operator*() { return console_; }
 

@@ -7,9 +7,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 
 #include "platform/console_platform.h"
-#include "tests/platform/posix/pty_harness.h"
+#include "tests/support/pty_session.h"
 
 namespace {
 
@@ -18,8 +20,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* PROMPT = "Difficulty (1-10):";
 
 [[noreturn]] void run_binary(const char* path, int report_fd) {
-  const std::string line = "pid " + std::to_string(getpid()) + "\n";
-  [[maybe_unused]] const ssize_t n = write(report_fd, line.data(), line.size());
   close(report_fd);
   execl(path, path, static_cast<char*>(nullptr));
   _exit(127);
@@ -43,8 +43,6 @@ constexpr const char* PROMPT = "Difficulty (1-10):";
 // The terminal backend alone, waiting for keys as the game does (polling, then an
 // idle wait) and showing each key typed in the top-left cell.
 [[noreturn]] void backend_echo(int report_fd) {
-  const std::string line = "pid " + std::to_string(getpid()) + "\n";
-  [[maybe_unused]] const ssize_t n = write(report_fd, line.data(), line.size());
   close(report_fd);
   platform_install_default();
   ConsolePlatform& p = platform();
@@ -66,15 +64,6 @@ constexpr const char* PROMPT = "Difficulty (1-10):";
   }
 }
 
-bool screen_shows(const PtySession& pty, const std::string& text) {
-  for (int row = 1; row <= 25; ++row) {
-    if (pty.row(row).find(text) != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -82,8 +71,8 @@ double seconds_since(Clock::time_point start) {
 void start_up(benchmark::State& state, const char* path) {
   for (auto _ : state) {
     const auto start = Clock::now();
-    PtySession pty([path](int report_fd) { run_binary(path, report_fd); });
-    if (!pty.wait_until([&] { return screen_shows(pty, PROMPT); })) {
+    PtySession pty([path](int report_fd) { run_binary(path, report_fd); }, {});
+    if (!pty.wait_until([&] { return pty.screen_contains(PROMPT); })) {
       state.SkipWithError("no prompt");
       return;
     }
@@ -131,12 +120,9 @@ long cpu_ticks(pid_t pid) {
   return user + system;
 }
 
-// The CPU the program (which reported its pid) uses in 5 seconds without a key.
+// The CPU the program uses in 5 seconds without a key.
 void cpu_while_waiting(benchmark::State& state, PtySession& pty) {
-  pid_t pid = -1;
-  for (const std::string& line : pty.lines()) {
-    std::sscanf(line.c_str(), "pid %d", &pid);
-  }
+  const pid_t pid = pty.program_pid();
   double percent = 0;
   for (auto _ : state) {
     const long before = cpu_ticks(pid);
@@ -152,12 +138,12 @@ void cpu_while_waiting(benchmark::State& state, PtySession& pty) {
 }
 
 bool backend_ready(PtySession& pty) {
-  return pty.wait_until([&] { return pty.row(1).find('>') != std::string::npos; }) &&
-         !pty.lines().empty();
+  return pty.wait_until(
+      [&] { return pty.program_pid() > 0 && pty.row(0).find('>') != std::string::npos; });
 }
 
 void BM_KeyToScreen_Backend(benchmark::State& state) {
-  PtySession pty(backend_echo);
+  PtySession pty(backend_echo, {});
   if (!backend_ready(pty)) {
     state.SkipWithError("the backend never showed its cell");
     return;
@@ -167,7 +153,7 @@ void BM_KeyToScreen_Backend(benchmark::State& state) {
 BENCHMARK(BM_KeyToScreen_Backend)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 void BM_CpuWhileWaitingForAKey_Backend(benchmark::State& state) {
-  PtySession pty(backend_echo);
+  PtySession pty(backend_echo, {});
   if (!backend_ready(pty)) {
     state.SkipWithError("the backend never showed its cell");
     return;
@@ -183,11 +169,11 @@ BENCHMARK(BM_CpuWhileWaitingForAKey_Backend)
 
 // The game on its board (difficulty 1: few gaps, so a few moves rarely end it).
 bool chase_on_board(PtySession& pty) {
-  if (!pty.wait_until([&] { return screen_shows(pty, PROMPT); })) {
+  if (!pty.wait_until([&] { return pty.screen_contains(PROMPT); })) {
     return false;
   }
   pty.type("1\r");
-  return pty.wait_until([&] { return pty.row(21).find('K') != std::string::npos; });
+  return pty.wait_until([&] { return pty.row(20).find('K') != std::string::npos; });
 }
 
 void BM_StartUpToFirstPrompt_Chase(benchmark::State& state) {
@@ -199,20 +185,20 @@ BENCHMARK(BM_StartUpToFirstPrompt_Chase)
     ->Unit(benchmark::kMillisecond);
 
 void BM_KeyToScreen_Chase(benchmark::State& state) {
-  PtySession pty([](int report_fd) { run_binary(CHASE_BINARY, report_fd); });
+  PtySession pty({});
   if (!chase_on_board(pty)) {
     state.SkipWithError("the board never appeared");
     return;
   }
   key_to_screen(state, pty);
-  if (screen_shows(pty, "dog")) {
+  if (pty.screen_contains("dog")) {
     state.SkipWithError("the game ended during the run");
   }
 }
 BENCHMARK(BM_KeyToScreen_Chase)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 void BM_CpuWhileWaitingForAKey_Chase(benchmark::State& state) {
-  PtySession pty([](int report_fd) { run_binary(CHASE_BINARY, report_fd); });
+  PtySession pty({});
   if (!chase_on_board(pty)) {
     state.SkipWithError("the board never appeared");
     return;
@@ -235,7 +221,7 @@ BENCHMARK(BM_StartUpToFirstLine_OneLineProgram)
     ->Unit(benchmark::kMillisecond);
 
 void BM_KeyToScreen_RawEcho(benchmark::State& state) {
-  PtySession pty(raw_echo);
+  PtySession pty(raw_echo, {});
   if (!pty.wait_until([&] { return pty.output().find("ready") != std::string::npos; })) {
     state.SkipWithError("the echo program never started");
     return;

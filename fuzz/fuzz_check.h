@@ -6,15 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "console/console_screen.h"
-#include "input/input_statement.h"
-#include "input/key_events.h"
-#include "input/key_queue.h"
 #include "platform/console_platform.h"
 #include "platform/memory/memory_console.h"
-#include "runtime/rnd.h"
-#include "runtime/rt_context.h"
-#include "runtime/timer.h"
+#include "tests/support/process_records.h"
 
 // Reports the broken invariant and aborts, so the input is saved as a crash.
 #define FUZZ_CHECK(condition, ...)                                                                 \
@@ -33,18 +27,17 @@ class FuzzSession {
 public:
   FuzzSession(std::int16_t width, std::int16_t height)
       : console_(std::make_unique<MemoryConsole>(width, height)) {
-    reset_records();
+    reset_process_records();
     // Code that waits for input no script supplies would wait for ever.
     console_->set_starvation_handler([] {
       std::fprintf(stderr, "the code under test waited for input that cannot come\n");
       std::abort();
     });
     platform_install(console_.get());
-    empty_key_queue();
   }
   ~FuzzSession() {
     platform_install(nullptr);
-    reset_records();
+    reset_process_records();
   }
   FuzzSession(const FuzzSession&) = delete;
   FuzzSession& operator=(const FuzzSession&) = delete;
@@ -52,22 +45,5 @@ public:
   MemoryConsole& console() { return *console_; }
 
 private:
-  // key_reset would also forget the control handler, whose exit handler every input
-  // would then register anew; taking every code empties the queue instead, which
-  // leaves its head wherever the last input left it.
-  static void empty_key_queue() {
-    while (key_queue_take() != KEY_NONE) {
-    }
-    key_composition_reset();
-  }
-
-  static void reset_records() {
-    rt_reset();
-    timer_reset();
-    rnd_reset();
-    console_screen_reset();
-    input_reset();
-  }
-
   std::unique_ptr<MemoryConsole> console_;
 };

@@ -38,6 +38,9 @@ public:
 };
 
 bool handler_installed = false;
+// Never cleared: key_reset forgets the control handler, not the exit routine, which
+// a process registers once.
+bool exit_routine_registered = false;
 
 bool queue_empty() {
   const QueueLock lock;
@@ -49,7 +52,10 @@ void install_handler_once() {
     return;
   }
   handler_installed = true;
-  std::atexit(key_handler_remove);
+  if (!exit_routine_registered) {
+    exit_routine_registered = true;
+    std::atexit(key_handler_remove);
+  }
   platform().set_ctrl_handler(console_ctrl_handler, true);
 }
 

@@ -31,5 +31,6 @@ bool console_ctrl_handler(std::uint32_t control_type);
 // Exit handler: unregisters the control handler if it was registered.
 void key_handler_remove();
 
-// For tests: empties the queue and clears the composition and the handler flag.
+// For tests: empties the queue, clears the composition and forgets the control
+// handler (its exit routine stays registered: once a process).
 void key_reset();

@@ -1,5 +1,5 @@
-// The console suites' fixture: a fresh in-memory console and a fresh screen record,
-// plus helpers that read the window the way a user sees it.
+// The console suites' fixture: a fresh in-memory console and fresh records, plus
+// helpers that read the window the way a user sees it.
 #pragma once
 
 #include <cstdint>
@@ -12,20 +12,8 @@
 
 class ScreenTest : public ConsoleTest {
 protected:
-  void SetUp() override {
-    ConsoleTest::SetUp();
-    console_screen_reset();
-  }
-  void TearDown() override {
-    ConsoleTest::TearDown();
-    console_screen_reset();
-  }
-
-  // A fresh console and screen record, for each case of a table.
-  void restart() {
-    TearDown();
-    SetUp();
-  }
+  // A fresh console and records, for each case of a table.
+  void restart() { ConsoleTest::restart(80, 25); }
 
   static void print(std::string_view text, std::uint32_t flags = 0) {
     console_print(text.data(), text.size(), flags);

@@ -124,30 +124,11 @@ void GameTest::SetUp() {
   ConsoleTest::SetUp();
   // The child of a death test runs the test afresh instead of forking a copy.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  console_screen_reset();
-  key_reset();
-  input_reset();
-  game_reset();
   console().set_clock_ms(GAME_CLOCK_MS);
 }
 
-void GameTest::TearDown() {
-  game_reset();
-  input_reset();
-  key_reset();
-  console_screen_reset();
-  ConsoleTest::TearDown();
-}
-
 void GameTest::restart(std::int16_t width, std::int16_t height) {
-  rt_reset();
-  timer_reset();
-  rnd_reset();
-  console_screen_reset();
-  key_reset();
-  input_reset();
-  game_reset();
-  use_console(width, height);
+  ConsoleTest::restart(width, height);
   console().set_clock_ms(GAME_CLOCK_MS);
 }
 

@@ -46,7 +46,6 @@ std::string screen_report(const std::vector<std::string>& rows, int cursor_row, 
 class GameTest : public ConsoleTest {
 protected:
   void SetUp() override;
-  void TearDown() override;
 
   // A fresh console and fresh records, as at the start of the program.
   void restart(std::int16_t width = 80, std::int16_t height = 25);

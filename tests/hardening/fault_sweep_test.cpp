@@ -82,24 +82,8 @@ protected:
     ConsoleTest::SetUp();
     restart();
   }
-  void TearDown() override {
-    ConsoleTest::TearDown();
-    reset_records();
-  }
-
-  static void reset_records() {
-    console_screen_reset();
-    key_reset();
-    input_reset();
-    game_reset();
-    rt_reset();
-  }
-
   // A fresh console and fresh records, as at the start of the program.
-  void restart() {
-    use_console(80, 25);
-    reset_records();
-  }
+  void restart() { ConsoleTest::restart(80, 25); }
 
   // "4x", Backspace, "2", Home, Delete, End, Enter: the line "2".
   void type_edited_line() {

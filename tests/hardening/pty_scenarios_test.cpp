@@ -1,8 +1,8 @@
 // The real program in a pseudo-terminal, treated roughly: resized a hundred times
 // while playing, started on terminals of 1 by 1, 20 by 5 and 300 by 100, a 1 MiB
 // line pasted at the difficulty prompt, 100 MiB of redirected input without a line
-// end, random bytes and broken UTF-8 typed for 10 seconds, keys typed faster than the
-// game draws, interrupted and killed. Each time the program ends with
+// end, random bytes and broken UTF-8 typed in a thousand bursts, keys typed faster
+// than the game draws, interrupted and killed. Each time the program ends with
 // status 0 within its time (or by the signal), its peak memory stays bounded, and the
 // terminal gets back the settings and modes it had.
 #include <csignal>
@@ -16,7 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/hardening/pty_session.h"
+#include "platform/posix/terminal_renderer.h"
+#include "tests/support/pty_session.h"
 
 namespace {
 
@@ -38,6 +39,17 @@ void expect_clean_end(PtySession& session, const char* scenario, int ms = 20000)
   EXPECT_LT(session.peak_rss_kib(), MEMORY_BOUND_KIB) << scenario;
   std::printf("[ scenario ] %s: %s, peak memory %ld KiB\n", scenario, session.status_text().c_str(),
               session.peak_rss_kib());
+}
+
+// How long the program prints nothing once it has finished an update and waits for a
+// key, where nothing on the screen tells (a terminal too small to show it).
+constexpr int QUIET_MS = 150;
+
+// Until the program has answered what was typed since the output had this size: it
+// printed something (if anything, within a second), then nothing for QUIET_MS.
+void wait_answered(PtySession& session, std::size_t since) {
+  session.wait_until([&] { return session.output().size() > since; }, 1000);
+  session.wait_quiet(QUIET_MS, 10000);
 }
 
 // Starts a game at difficulty 5 and waits for the board.
@@ -70,8 +82,9 @@ TEST(PtyScenarios, AHundredResizesWhilePlaying) {
   // the markers back, or, when the game ended by its rules meanwhile, the closing
   // prompt echoes the key.
   session.type("x");
-  EXPECT_TRUE(session.wait_for_text("K", 5000) || session.screen_contains("x"))
-      << "nothing of the game on the terminal after the resizes";
+  EXPECT_TRUE(session.wait_until([&] {
+    return session.screen_contains("K") || session.screen_contains("x");
+  })) << "nothing of the game on the terminal after the resizes";
   quit(session);
   expect_clean_end(session, "100 resizes while playing");
 }
@@ -85,11 +98,12 @@ TEST(PtyScenarios, TinyAndHugeTerminals) {
     const std::string name = std::to_string(size.width) + " by " + std::to_string(size.height);
     SCOPED_TRACE(name);
     PtySession session({size.width, size.height, ""});
-    session.pump(1000); // a terminal this small cannot show the whole prompt
+    // A terminal this small cannot show the whole prompt.
+    wait_answered(session, 0);
+    const std::size_t before_board = session.output().size();
     session.type("5\r");
-    session.pump(1000);
+    wait_answered(session, before_board);
     session.type("hgxh");
-    session.pump(500);
     quit(session);
     expect_clean_end(session, name.c_str());
   }
@@ -101,7 +115,14 @@ TEST(PtyScenarios, AMebibyteLinePastedAtTheDifficultyPrompt) {
   std::string line(1 << 20, '7');
   line += '\r';
   session.type(line);
-  session.wait_quiet(2000, 120000);
+  // The number is out of range: once the line is read the prompt comes again, on the
+  // cursor's row with nothing typed after it.
+  session.wait_until(
+      [&] {
+        return session.pending_input() == 0 &&
+               session.trimmed_row(session.cursor().first) == PROMPT;
+      },
+      120000);
   EXPECT_EQ(session.pending_input(), 0u) << "the program stopped reading";
   session.type("5\r");
   session.wait_for_text("K", 10000);
@@ -131,8 +152,8 @@ TEST(PtyScenarios, AHundredMebibytesOfRedirectedInputWithoutALineEnd) {
   }
   // The writer has finished only if the program read every byte before it ended.
   int status = -1;
-  for (int waited = 0; waited < 50 && waitpid(writer, &status, WNOHANG) == 0; ++waited) {
-    usleep(100000);
+  for (int waited = 0; waited < 1000 && waitpid(writer, &status, WNOHANG) == 0; ++waited) {
+    usleep(5000);
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not all the input was read";
   kill(writer, SIGKILL);
@@ -141,13 +162,13 @@ TEST(PtyScenarios, AHundredMebibytesOfRedirectedInputWithoutALineEnd) {
   rmdir(fifo);
 }
 
-TEST(PtyScenarios, RandomBytesAndBrokenUtf8TypedForTenSeconds) {
+TEST(PtyScenarios, RandomBytesAndBrokenUtf8TypedInAThousandBursts) {
   PtySession session({});
   start_game(session);
   std::mt19937 random(2);
   const std::string broken[] = {"\xc3", "\xc3\x28", "\xe2\x82", "\xed\xa0\x80", "\xf4\x90\x80\x80",
                                 "\xff", "\xc0\xaf", "\x80\x80"};
-  for (int tick = 0; tick < 1000; ++tick) { // 10 ms each
+  for (int burst = 0; burst < 1000; ++burst) {
     std::string bytes;
     for (int i = 0; i < 16; ++i) {
       const auto byte = static_cast<char>(random() & 0xFF);
@@ -159,12 +180,25 @@ TEST(PtyScenarios, RandomBytesAndBrokenUtf8TypedForTenSeconds) {
       bytes += byte;
     }
     bytes += broken[random() % std::size(broken)];
+    // The next burst once the program has answered this one (most bursts hold a
+    // key) or has ended (a line end in its closing line), or after 10 ms.
+    const std::size_t before = session.output().size();
     session.type(bytes);
-    session.pump(10);
+    session.wait_until([&] { return session.output().size() > before || session.ended(); }, 10);
   }
+  // Long enough for a sequence cut short to end as a lone Escape, so that the quit
+  // key stands alone.
   session.wait_quiet(500, 10000);
   quit(session);
-  expect_clean_end(session, "random bytes for 10 s");
+  expect_clean_end(session, "random bytes in 1000 bursts");
+}
+
+// The program gave the terminal back (for a stop) and took it again, in the output
+// after the given size.
+bool taken_back_since(const PtySession& session, std::size_t since) {
+  const std::size_t left = session.output().find(TerminalRenderer::leave_modes(), since);
+  return left != std::string::npos &&
+         session.output().find(TerminalRenderer::enter_modes(), left) != std::string::npos;
 }
 
 TEST(PtyScenarios, InterruptedOrKilledTheTerminalIsGivenBack) {
@@ -187,14 +221,15 @@ TEST(PtyScenarios, InterruptedOrKilledTheTerminalIsGivenBack) {
     SCOPED_TRACE(c.name);
     PtySession session({});
     start_game(session);
+    const std::size_t before = session.output().size();
     session.type(c.typed);
     if (c.signo != 0) {
       session.signal(c.signo);
     }
-    session.pump(500);
     if (c.resumes) {
+      EXPECT_TRUE(session.wait_until([&] { return taken_back_since(session, before); }))
+          << "the terminal was not given back and taken again";
       session.signal(SIGCONT);
-      session.pump(500);
       quit(session);
       expect_clean_end(session, c.name);
       continue;
@@ -224,14 +259,18 @@ TEST(PtyScenarios, KeysTypedFasterThanTheGameDrawsAreAllPlayed) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     PtySession session({});
     start_game(session);
-    session.type(burst);
-    session.wait_quiet(1000, 60000);
-    const bool ended = session.screen_contains("dog");
-    const int column = player_column(session);
-    quit(session);
+    // The quit key last: the game has played every other key when it ends, unless its
+    // rules end it first, and then the rest of the keys go into its closing line.
+    session.type(burst + "q");
+    ASSERT_TRUE(session.wait_until(
+        [&] { return session.ended() || session.screen_contains("dog"); }, 60000));
+    const bool ended_by_rules = !session.ended();
+    if (ended_by_rules) {
+      quit(session);
+    }
     expect_clean_end(session, "509 keys in one write");
-    if (!ended) {
-      EXPECT_EQ(column, 15) << "keys were lost";
+    if (!ended_by_rules) {
+      EXPECT_EQ(player_column(session), 15) << "keys were lost";
       return;
     }
   }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <random>
 
+#include "input/input_statement.h"
 #include "input/key_poll.h"
 #include "input/line_editor.h"
 #include "input_test.h"
@@ -30,11 +31,8 @@ protected:
 
   // A fresh redirected console whose standard input holds these bytes.
   void feed_fresh(const std::string& bytes) {
-    use_console(80, 25);
+    restart(80, 25);
     console().set_input_redirected(true);
-    console_screen_reset();
-    key_reset();
-    input_reset();
     console().feed_stdin(bytes);
   }
 

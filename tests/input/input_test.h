@@ -1,12 +1,11 @@
-// The fixture of the keyboard and line input tests: a fresh in-memory console and the
-// input module's records back at their start.
+// The fixture of the keyboard and line input tests: a fresh in-memory console and
+// every record back at its start.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "console/console_screen.h"
 #include "input/input_statement.h"
 #include "input/key_queue.h"
 #include "platform/console_platform.h"
@@ -14,19 +13,6 @@
 
 class InputTest : public ConsoleTest {
 protected:
-  void SetUp() override {
-    ConsoleTest::SetUp();
-    console_screen_reset();
-    key_reset();
-    input_reset();
-  }
-  void TearDown() override {
-    ConsoleTest::TearDown();
-    console_screen_reset();
-    key_reset();
-    input_reset();
-  }
-
   // Every code waiting in the queue, oldest first; the queue is empty afterwards.
   static std::vector<KeyCode> take_all() {
     std::vector<KeyCode> codes;

@@ -315,9 +315,7 @@ TEST_F(LineEditorTest, KeysEditTheLineInPlace) {
     EXPECT_TRUE(edited.cursor_visible);
     EXPECT_TRUE(console().beeps().empty());
     // A fresh console for the next case.
-    use_console(20, 5);
-    console_screen_reset();
-    key_reset();
+    restart(20, 5);
   }
 }
 

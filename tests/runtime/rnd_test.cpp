@@ -11,7 +11,7 @@
 #include "fake_clock.h"
 #include "runtime/rnd.h"
 #include "runtime/rt_context.h"
-#include "runtime/timer.h"
+#include "tests/support/process_records.h"
 
 namespace {
 
@@ -20,18 +20,13 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 class RndTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    reset_all();
+    reset_process_records();
     platform_install(&clock);
     use_dialect(3);
   }
   void TearDown() override {
     platform_install(nullptr);
-    reset_all();
-  }
-  static void reset_all() {
-    rt_reset();
-    timer_reset();
-    rnd_reset();
+    reset_process_records();
   }
   static void use_dialect(std::int32_t dialect) { rt_init(0, nullptr, dialect); }
   FakeClock clock;

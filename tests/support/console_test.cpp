@@ -2,32 +2,24 @@
 #include "tests/support/console_test.h"
 
 #include "platform/console_platform.h"
-#include "runtime/rnd.h"
-#include "runtime/rt_context.h"
-#include "runtime/timer.h"
-
-namespace {
-
-void reset_runtime_records() {
-  rt_reset();
-  timer_reset();
-  rnd_reset();
-}
-
-} // namespace
+#include "tests/support/process_records.h"
 
 ConsoleStarved::ConsoleStarved()
     : std::runtime_error("the code under test waits for console input that the test's "
                          "script never supplies") {}
 
 void ConsoleTest::SetUp() {
-  use_console(80, 25);
-  reset_runtime_records();
+  restart(80, 25);
 }
 
 void ConsoleTest::TearDown() {
   platform_install(nullptr);
-  reset_runtime_records();
+  reset_process_records();
+}
+
+void ConsoleTest::restart(std::int16_t width, std::int16_t height) {
+  use_console(width, height);
+  reset_process_records();
 }
 
 MemoryConsole& ConsoleTest::console() {

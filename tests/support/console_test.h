@@ -32,11 +32,14 @@ struct ScreenCursor {
 
 class ConsoleTest : public ::testing::Test {
 protected:
-  // Installs a fresh 80x25 MemoryConsole as platform(); rt_reset(), timer_reset(),
-  // rnd_reset(); a starvation handler that throws ConsoleStarved.
+  // Installs a fresh 80x25 MemoryConsole as platform(), with a starvation handler
+  // that throws ConsoleStarved; every process-wide record back at its start.
   void SetUp() override;
   // platform_install(nullptr) and the same resets.
   void TearDown() override;
+  // A fresh console of this size and every record back at its start, as at the start
+  // of the program.
+  void restart(std::int16_t width, std::int16_t height);
 
   MemoryConsole& console();
   // Replaces the console with a fresh one of this size (call before the code under

@@ -7,7 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "tests/platform/posix/pty_harness.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/terminal_exit.h"
 
 namespace {
 
@@ -15,20 +16,16 @@ namespace {
 
 constexpr const char* PROMPT = "Difficulty (1-10):";
 
-void run_chase(int report_fd) {
-  const std::string line = "pid " + std::to_string(getpid()) + "\n";
-  [[maybe_unused]] const ssize_t n = write(report_fd, line.data(), line.size());
-  close(report_fd);
-  execl(CHASE_BINARY, CHASE_BINARY, static_cast<char*>(nullptr));
-  _exit(127);
+// The prompt on the second row, below the shell's line.
+bool prompted(PtySession& pty) {
+  return pty.wait_until([&] { return pty.row(1).find(PROMPT) != std::string::npos; });
 }
 
-pid_t reported_pid(const PtySession& pty) {
-  pid_t pid = -1;
-  for (const std::string& line : pty.lines()) {
-    std::sscanf(line.c_str(), "pid %d", &pid);
-  }
-  return pid;
+// The game as an interactive shell starts it.
+PtySession::Options with_job_control() {
+  PtySession::Options options;
+  options.job_control = true;
+  return options;
 }
 
 // The column (1-based) of the first c on a screen row, 0 when there is none.
@@ -40,7 +37,7 @@ int column_of(const std::string& row, char c) {
 // The column (1-based) of a marker, wherever it stands (the ending lines scroll the
 // screen), 0 when it is not there.
 int marker_column(const PtySession& pty, char marker) {
-  for (int row = 1; row <= 25; ++row) {
+  for (int row = 0; row < pty.height(); ++row) {
     if (const int column = column_of(pty.row(row), marker); column != 0) {
       return column;
     }
@@ -50,14 +47,14 @@ int marker_column(const PtySession& pty, char marker) {
 
 std::string screen_text(const PtySession& pty) {
   std::string text;
-  for (int row = 1; row <= 25; ++row) {
-    text += pty.row(row) + "|\n";
+  for (int row = 0; row < pty.height(); ++row) {
+    text += pty.trimmed_row(row) + "|\n";
   }
   return text;
 }
 
 bool game_ended(const PtySession& pty) {
-  for (int row = 22; row <= 25; ++row) {
+  for (int row = 21; row < pty.height(); ++row) {
     if (pty.row(row).find("dog") != std::string::npos) {
       return true;
     }
@@ -68,34 +65,26 @@ bool game_ended(const PtySession& pty) {
 // The game started below a shell's line and given a difficulty. Difficulty 1 (two
 // gaps a row, the dog far away) all but rules out an ending in the first turns.
 struct ChaseOnBoard {
-  PtySession pty{run_chase};
+  PtySession pty{with_job_control()};
   bool ready = false;
 
   explicit ChaseOnBoard(const std::string& difficulty = "1") {
     pty.show("$ chase\r\n");
-    ready = pty.wait_for_text(2, PROMPT);
+    ready = prompted(pty);
     if (ready) {
       pty.type(difficulty + "\r");
       ready = pty.wait_until([&] { return marker_column(pty, 'K') == 20; });
-      pty.settle(); // the whole first turn, an ending included
     }
   }
 };
 
-void expect_terminal_restored(const PtySession& pty, const PtyReport& report) {
-  EXPECT_TRUE(report.same_modes) << "termios or file status flags differ";
-  EXPECT_NE(last_mode_setting(pty.output(), "25"), 'l') << "cursor left hidden";
-  EXPECT_NE(last_mode_setting(pty.output(), "7"), 'l') << "auto-wrap left off";
-  EXPECT_NE(last_mode_setting(pty.output(), "9001"), 'h') << "win32-input-mode left on";
-}
-
 TEST(ChaseInTerminal, PromptsWhereTheCursorStood) {
-  PtySession pty(run_chase);
+  PtySession pty(with_job_control());
   pty.show("$ chase\r\n");
-  ASSERT_TRUE(pty.wait_for_text(2, PROMPT));
-  EXPECT_EQ(pty.row(1), "$ chase");
-  EXPECT_EQ(pty.row(2), "Difficulty (1-10):");
-  EXPECT_EQ(pty.cursor(), (std::pair{2, 20}));
+  ASSERT_TRUE(prompted(pty));
+  EXPECT_EQ(pty.trimmed_row(0), "$ chase");
+  EXPECT_EQ(pty.trimmed_row(1), "Difficulty (1-10):");
+  EXPECT_EQ(pty.cursor(), (std::pair{1, 19}));
 }
 
 TEST(ChaseInTerminal, DrawsTheBoardMovesAndQuits) {
@@ -104,6 +93,7 @@ TEST(ChaseInTerminal, DrawsTheBoardMovesAndQuits) {
   std::unique_ptr<ChaseOnBoard> game;
   for (int attempt = 0; attempt < 10; ++attempt) {
     game = std::make_unique<ChaseOnBoard>("5");
+    game->pty.wait_quiet(200, 5000); // the whole first turn, an ending included
     if (!game->ready || !game_ended(game->pty)) {
       break;
     }
@@ -111,17 +101,17 @@ TEST(ChaseInTerminal, DrawsTheBoardMovesAndQuits) {
   ASSERT_TRUE(game->ready);
   ASSERT_FALSE(game_ended(game->pty));
   PtySession& pty = game->pty;
-  for (int row = 2; row <= 20; row += 2) {
+  for (int row = 1; row < 20; row += 2) {
     SCOPED_TRACE(row);
     EXPECT_EQ(pty.row(row).substr(0, 10), std::string(10, ' '));
     EXPECT_NE(pty.row(row).find('-'), std::string::npos);
   }
   // The pursuit rules may have moved the dog up or down already, never sideways.
   EXPECT_EQ(marker_column(pty, 'D'), 21) << screen_text(pty);
-  EXPECT_EQ(pty.cursor(), (std::pair{22, 1}));
+  EXPECT_EQ(pty.cursor(), (std::pair{21, 0}));
   pty.type("h");
   EXPECT_TRUE(pty.wait_until([&] { return marker_column(pty, 'K') == 21; }));
-  pty.settle();
+  pty.wait_quiet(200, 5000);
   if (!game_ended(pty)) { // a dog that got away has scrolled off the top
     EXPECT_EQ(marker_column(pty, 'D'), 20) << "the dog mirrors the move\n" << screen_text(pty);
   }
@@ -135,33 +125,11 @@ TEST(ChaseInTerminal, DrawsTheBoardMovesAndQuits) {
 }
 
 TEST(ChaseInTerminal, EveryWayOutGivesTheTerminalBack) {
-  const struct {
-    const char* name;
-    std::string keys; // typed, or empty to send the signal
-    int signal;
-    const char* how;
-    int value;
-  } cases[] = {
-      {"quit", "q", 0, "exited", 0},
-      {"Ctrl+C", "\x03", 0, "signaled", SIGINT},
-      {"SIGINT", "", SIGINT, "signaled", SIGINT},
-      {"SIGTERM", "", SIGTERM, "signaled", SIGTERM},
-      {"SIGHUP", "", SIGHUP, "signaled", SIGHUP},
-      {"a crash", "", SIGSEGV, "signaled", SIGSEGV},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const ExitPath& path : EXIT_PATHS) {
+    SCOPED_TRACE(path.name);
     ChaseOnBoard game;
     ASSERT_TRUE(game.ready);
-    if (c.keys.empty()) {
-      kill(reported_pid(game.pty), c.signal);
-    } else {
-      game.pty.type(c.keys);
-    }
-    const PtyReport report = game.pty.wait_for_report();
-    EXPECT_EQ(report.how, c.how);
-    EXPECT_EQ(report.value, c.value);
-    expect_terminal_restored(game.pty, report);
+    expect_way_out(game.pty, path);
   }
 }
 
@@ -174,7 +142,7 @@ TEST(ChaseInTerminal, SuspendsAndResumes) {
   EXPECT_TRUE(stopped.same_modes);
   game.pty.wipe_screen();
   game.pty.resume();
-  EXPECT_TRUE(game.pty.wait_until([&] { return column_of(game.pty.row(21), 'K') == 20; }))
+  EXPECT_TRUE(game.pty.wait_until([&] { return column_of(game.pty.row(20), 'K') == 20; }))
       << "repainted after resuming";
   game.pty.type("q");
   const PtyReport ended = game.pty.wait_for_report();
@@ -209,23 +177,23 @@ std::string file_contents(const std::string& path) {
 }
 
 TEST(ChaseInTerminal, RedirectedInputEndsWithTheTerminalAsItWas) {
-  PtyOptions options;
-  options.stdin_file = temporary_file("5\n");
-  PtySession pty(run_chase, options);
+  PtySession::Options options = with_job_control();
+  options.stdin_path = temporary_file("5\n");
+  PtySession pty(options);
   const PtyReport report = pty.wait_for_report();
   EXPECT_EQ(report.how, "exited");
   EXPECT_EQ(report.value, 0);
   expect_terminal_restored(pty, report);
-  std::remove(options.stdin_file.c_str());
+  std::remove(options.stdin_path.c_str());
 }
 
 TEST(ChaseInTerminal, OutputToAFileHasNoEscapeSequence) {
-  PtyOptions options;
-  options.stdout_file = temporary_file("");
-  PtySession pty(run_chase, options);
+  PtySession::Options options = with_job_control();
+  options.stdout_path = temporary_file("");
+  PtySession pty(options);
   const auto file_has = [&](const std::string& text) {
     return pty.wait_until(
-        [&] { return file_contents(options.stdout_file).find(text) != std::string::npos; });
+        [&] { return file_contents(options.stdout_path).find(text) != std::string::npos; });
   };
   ASSERT_TRUE(file_has(PROMPT));
   pty.type("1\r"); // the dog far away: no ending before the quit key
@@ -235,12 +203,12 @@ TEST(ChaseInTerminal, OutputToAFileHasNoEscapeSequence) {
   EXPECT_EQ(report.how, "exited");
   EXPECT_EQ(report.value, 0);
   EXPECT_TRUE(report.same_modes);
-  const std::string output = file_contents(options.stdout_file);
+  const std::string output = file_contents(options.stdout_path);
   EXPECT_EQ(output.rfind("Difficulty (1-10): ", 0), 0u);
   EXPECT_NE(output.find('K'), std::string::npos);
   EXPECT_EQ(output.find('\x1b'), std::string::npos);
   EXPECT_EQ(pty.output().find('\x1b'), std::string::npos) << "nothing sent to the terminal";
-  std::remove(options.stdout_file.c_str());
+  std::remove(options.stdout_path.c_str());
 }
 
 #else

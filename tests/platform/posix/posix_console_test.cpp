@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
-#include <sys/ioctl.h>
 #include <thread>
 
 #include "platform/console_platform.h"
-#include "tests/platform/posix/pty_harness.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/terminal_exit.h"
 
 namespace {
 
@@ -42,7 +42,6 @@ void echo_program(int report_fd) {
   p.set_console_mode(input, mode | MODE_PROCESSED_INPUT);
   ConsoleBufferInfo info{};
   p.get_screen_buffer_info(p.get_std_handle(StdStream::output), info);
-  report(report_fd, "pid " + std::to_string(getpid()));
   report(report_fd,
          "cursor " + std::to_string(info.cursor.x) + " " + std::to_string(info.cursor.y));
   write_text(0, 0, "HELLO");
@@ -73,44 +72,38 @@ void echo_program(int report_fd) {
   }
 }
 
-// Starts echo_program on a terminal that already shows two lines, and waits until
-// it reads keys.
+// The programs here run as under an interactive shell.
+PtySession::Options with_job_control() {
+  PtySession::Options options;
+  options.job_control = true;
+  return options;
+}
+
+// Starts echo_program under a job-control shell on a terminal that already shows two
+// lines, and waits until it reads keys.
 struct EchoSession {
-  PtySession pty{echo_program};
-  pid_t pid = -1;
+  PtySession pty{echo_program, with_job_control()};
+  bool ready = false;
 
   EchoSession() {
     pty.show("old line one\r\nold line two\r\n");
-    pty.wait_until([&] {
-      for (const std::string& line : pty.lines()) {
-        std::sscanf(line.c_str(), "pid %d", &pid);
-      }
-      return pid > 0 && pty.row(1).find("HELLO") != std::string::npos;
-    });
+    ready = pty.wait_until(
+        [&] { return pty.program_pid() > 0 && pty.row(0).find("HELLO") != std::string::npos; });
   }
 };
-
-// The terminal is given back as it was: settings and file status flags (checked by
-// the pty's shell), and the modes the program changed.
-void expect_terminal_restored(const PtySession& pty, const PtyReport& report) {
-  EXPECT_TRUE(report.same_modes) << "termios or file status flags differ";
-  EXPECT_NE(last_mode_setting(pty.output(), "25"), 'l') << "cursor left hidden";
-  EXPECT_NE(last_mode_setting(pty.output(), "7"), 'l') << "auto-wrap left off";
-  EXPECT_NE(last_mode_setting(pty.output(), "9001"), 'h') << "win32-input-mode left on";
-}
 
 TEST(PosixConsole, StartsAtTheTerminalsCursorAndKeepsWhatTheScreenShows) {
   EchoSession session;
   ASSERT_TRUE(session.pty.wait_for_line("cursor 0 2"));
-  EXPECT_EQ(session.pty.row(1), "HELLOine one");
-  EXPECT_EQ(session.pty.row(2), "old line two");
-  EXPECT_EQ(session.pty.cursor(), (std::pair{1, 6}));
+  EXPECT_EQ(session.pty.trimmed_row(0), "HELLOine one");
+  EXPECT_EQ(session.pty.trimmed_row(1), "old line two");
+  EXPECT_EQ(session.pty.cursor(), (std::pair{0, 5}));
   EXPECT_EQ(session.pty.output().find("\x1b[2J"), std::string::npos) << "the screen was cleared";
   EXPECT_EQ(last_mode_setting(session.pty.output(), "9001"), 'h') << "win32-input-mode offered";
 }
 
 TEST(PosixConsole, KeysTypedBeforeTheCursorReplyAreKept) {
-  PtyOptions options;
+  PtySession::Options options = with_job_control();
   options.answer_queries = false;
   PtySession pty(echo_program, options);
   ASSERT_TRUE(pty.wait_until([&] { return !pty.withheld().empty(); }));
@@ -120,7 +113,7 @@ TEST(PosixConsole, KeysTypedBeforeTheCursorReplyAreKept) {
 }
 
 TEST(PosixConsole, LateCursorReplyIsSwallowed) {
-  PtyOptions options;
+  PtySession::Options options = with_job_control();
   options.answer_queries = false;
   PtySession pty(echo_program, options);
   ASSERT_TRUE(pty.wait_for_line("cursor 0 0")) << "the start does not wait for ever";
@@ -131,8 +124,8 @@ TEST(PosixConsole, LateCursorReplyIsSwallowed) {
   for (const std::string& line : pty.lines()) {
     EXPECT_EQ(line.find("key 72"), std::string::npos) << "the reply became F3";
   }
-  EXPECT_TRUE(pty.wait_for_text(1, "HELLO"));
-  EXPECT_EQ(pty.row(1), "HELLO") << "the reply was shown";
+  EXPECT_TRUE(pty.wait_for_text("HELLO"));
+  EXPECT_EQ(pty.trimmed_row(0), "HELLO") << "the reply was shown";
 }
 
 TEST(PosixConsole, TypedBytesArriveAsConsoleKeyRecords) {
@@ -149,43 +142,20 @@ TEST(PosixConsole, TypedBytesArriveAsConsoleKeyRecords) {
 
 TEST(PosixConsole, ResizeBecomesAWindowBufferSizeRecord) {
   EchoSession session;
-  winsize size{30, 100, 0, 0};
   ASSERT_TRUE(session.pty.wait_for_line("cursor 0 2"));
-  ASSERT_EQ(ioctl(session.pty.master(), TIOCSWINSZ, &size), 0);
+  session.pty.resize(100, 30);
   EXPECT_TRUE(session.pty.wait_for_line("size 100 30"));
 }
 
 TEST(PosixConsole, EveryWayOutGivesTheTerminalBack) {
-  const struct {
-    const char* name;
-    std::string keys; // typed, or empty to send the signal
-    int signal;
-    const char* how;
-    int value;
-  } cases[] = {
-      {"quit", "q", 0, "exited", 0},
-      {"Ctrl+C with processed input", "\x03", 0, "signaled", SIGINT},
-      {"Ctrl+Break (the quit key)", "\x1c", 0, "signaled", SIGQUIT},
-      {"a crash", "a", 0, "signaled", SIGABRT},
-      {"SIGINT", "", SIGINT, "signaled", SIGINT},
-      {"SIGTERM", "", SIGTERM, "signaled", SIGTERM},
-      {"SIGHUP", "", SIGHUP, "signaled", SIGHUP},
-      {"SIGSEGV", "", SIGSEGV, "signaled", SIGSEGV},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  std::vector<ExitPath> paths(std::begin(EXIT_PATHS), std::end(EXIT_PATHS));
+  paths.push_back({"abort", "a", 0, "signaled", SIGABRT});
+  for (const ExitPath& path : paths) {
+    SCOPED_TRACE(path.name);
     EchoSession session;
-    ASSERT_GT(session.pid, 0);
-    if (c.keys.empty()) {
-      kill(session.pid, c.signal);
-    } else {
-      session.pty.type(c.keys);
-    }
-    const PtyReport report = session.pty.wait_for_report();
-    EXPECT_EQ(report.how, c.how);
-    EXPECT_EQ(report.value, c.value);
-    expect_terminal_restored(session.pty, report);
-    EXPECT_EQ(session.pty.row(1), "HELLOine one") << "the final picture stays";
+    ASSERT_TRUE(session.ready);
+    expect_way_out(session.pty, path);
+    EXPECT_EQ(session.pty.trimmed_row(0), "HELLOine one") << "the final picture stays";
   }
 }
 
@@ -197,7 +167,7 @@ TEST(PosixConsole, CtrlZSuspendsAndResumes) {
   EXPECT_TRUE(stopped.same_modes) << "the terminal is given back while suspended";
   session.pty.wipe_screen();
   session.pty.resume();
-  EXPECT_TRUE(session.pty.wait_for_text(1, "HELLO")) << "repainted after resuming";
+  EXPECT_TRUE(session.pty.wait_for_text("HELLO")) << "repainted after resuming";
   session.pty.type("g"); // one byte, no Enter: raw mode is back
   EXPECT_TRUE(session.pty.wait_for_line("key 47 22 67 0000"));
   session.pty.type("q");
@@ -234,20 +204,20 @@ TEST(PosixConsole, CloseAndShutdownCallTheHandlerOnAThreadOfItsOwn) {
   } cases[] = {{SIGTERM, "handler 6 own thread"}, {SIGHUP, "handler 2 own thread"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    PtySession pty([](int report_fd) {
-      platform_install_default();
-      main_thread = std::this_thread::get_id();
-      handler_report_fd = report_fd;
-      platform().set_ctrl_handler(record_control_event, true);
-      report(report_fd, "pid " + std::to_string(getpid()));
-      for (;;) {
-        platform().idle_wait(1000);
-      }
-    });
-    ASSERT_TRUE(pty.wait_until([&] { return !pty.lines().empty(); }));
-    pid_t pid = -1;
-    std::sscanf(pty.lines().front().c_str(), "pid %d", &pid);
-    kill(pid, c.signal);
+    PtySession pty(
+        [](int report_fd) {
+          platform_install_default();
+          main_thread = std::this_thread::get_id();
+          handler_report_fd = report_fd;
+          platform().set_ctrl_handler(record_control_event, true);
+          report(report_fd, "ready");
+          for (;;) {
+            platform().idle_wait(1000);
+          }
+        },
+        with_job_control());
+    ASSERT_TRUE(pty.wait_for_line("ready"));
+    pty.signal(c.signal);
     EXPECT_TRUE(pty.wait_for_line(c.line));
     const PtyReport report = pty.wait_for_report();
     EXPECT_EQ(report.how, "signaled");
@@ -257,8 +227,8 @@ TEST(PosixConsole, CloseAndShutdownCallTheHandlerOnAThreadOfItsOwn) {
 }
 
 TEST(PosixConsole, WithInputRedirectedTheTerminalsInterruptKeyStillWorks) {
-  PtyOptions options;
-  options.stdin_file = "/dev/null";
+  PtySession::Options options = with_job_control();
+  options.stdin_path = "/dev/null";
   PtySession pty(
       [](int) {
         platform_install_default();
@@ -271,13 +241,13 @@ TEST(PosixConsole, WithInputRedirectedTheTerminalsInterruptKeyStillWorks) {
         }
       },
       options);
-  ASSERT_TRUE(pty.wait_for_text(1, "HELLO"));
+  ASSERT_TRUE(pty.wait_for_text("HELLO"));
   pty.type("x\x03");
   const PtyReport report = pty.wait_for_report();
   EXPECT_EQ(report.how, "signaled");
   EXPECT_EQ(report.value, SIGINT);
   expect_terminal_restored(pty, report);
-  EXPECT_EQ(pty.row(1), "HELLO") << "typed keys are not echoed over the picture";
+  EXPECT_EQ(pty.trimmed_row(0), "HELLO") << "typed keys are not echoed over the picture";
 }
 
 TEST(PosixConsole, OutputToAFileGetsTheBytesAndNoEscapeSequence) {
@@ -285,8 +255,8 @@ TEST(PosixConsole, OutputToAFileGetsTheBytesAndNoEscapeSequence) {
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   close(fd);
-  PtyOptions options;
-  options.stdout_file = path;
+  PtySession::Options options = with_job_control();
+  options.stdout_path = path;
   PtySession pty(
       [](int) {
         platform_install_default();
