@@ -240,8 +240,10 @@ bool PtySession::settings_restored() const {
 }
 
 bool PtySession::modes_left() const {
-  const std::size_t left = output_.rfind(TerminalRenderer::leave_modes());
-  const std::size_t entered = output_.rfind(TerminalRenderer::enter_modes());
+  // The program runs with TERM=xterm-256color.
+  const TerminalRenderer renderer(true, terminal_caps_for("xterm-256color", false));
+  const std::size_t left = output_.rfind(renderer.leave_modes());
+  const std::size_t entered = output_.rfind(renderer.enter_modes());
   return left != std::string::npos && (entered == std::string::npos || entered < left);
 }
 

@@ -25,10 +25,11 @@
 struct PtyOptions {
   int columns = 80;
   int rows = 25;
-  std::string stdout_file;    // when set, the program's standard output goes there
-  std::string stdin_file;     // when set, the program's standard input comes from there
-  bool utf8 = true;           // the program's locale is UTF-8
-  bool answer_queries = true; // false: the terminal's answers are held back (withheld())
+  std::string stdout_file;             // when set, the program's standard output goes there
+  std::string stdin_file;              // when set, the program's standard input comes from there
+  bool utf8 = true;                    // the program's locale is UTF-8
+  bool answer_queries = true;          // false: the terminal's answers are held back (withheld())
+  std::string term = "xterm-256color"; // the program's $TERM; empty: unset
 };
 
 // What the wrapper reports after the program stopped or ended.
@@ -84,6 +85,11 @@ inline void say(int fd, const char* line) {
       close(fd);
     }
     setenv("LC_ALL", options.utf8 ? "C.UTF-8" : "C", 1);
+    if (options.term.empty()) {
+      unsetenv("TERM");
+    } else {
+      setenv("TERM", options.term.c_str(), 1);
+    }
     program(report_fd);
     std::exit(0);
   }
