@@ -258,6 +258,12 @@ std::string PtySession::row(int y) const {
   return text;
 }
 
+std::pair<int, int> PtySession::cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return {pos.col, pos.row};
+}
+
 bool PtySession::screen_contains(const std::string& text) const {
   for (int y = 0; y < height_; ++y) {
     if (row(y).find(text) != std::string::npos) {

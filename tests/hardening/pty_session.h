@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <termios.h>
+#include <utility>
 #include <vterm.h>
 
 class PtySession {
@@ -53,6 +54,8 @@ public:
   bool modes_left() const;
   bool screen_contains(const std::string& text) const;
   std::string row(int y) const;
+  // The emulator's cursor: column and row, from 0.
+  std::pair<int, int> cursor() const;
   int width() const { return width_; }
   int height() const { return height_; }
   std::size_t pending_input() const { return input_.size() - written_; }
