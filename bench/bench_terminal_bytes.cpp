@@ -62,7 +62,7 @@ struct Game {
   Field field;
   Markers markers;
   MemoryConsole console{80, 25};
-  TerminalRenderer renderer{true};
+  TerminalRenderer renderer{true, TERMINAL_CAPS_VT100};
   std::string out;
 };
 

@@ -120,6 +120,11 @@ void console_view_rows(std::int32_t* first, std::int32_t* last) {
   }
 }
 
+void console_view_reset() {
+  console_screen.view_top = -1;
+  console_screen.view_bottom = -1;
+}
+
 void console_to_buffer(std::int32_t* x1, std::int32_t* y1, std::int32_t* x2, std::int32_t* y2) {
   if (!console_is_screen()) {
     return;

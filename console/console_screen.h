@@ -43,6 +43,8 @@ void console_screen_extent(std::int32_t* left, std::int32_t* top, std::int32_t* 
                            std::int32_t* height);
 // The view area as 1-based screen rows.
 void console_view_rows(std::int32_t* first, std::int32_t* last);
+// Forgets the view area, so that the next query takes the whole screen as it is then.
+void console_view_reset();
 // Screen (1-based) to buffer (0-based) and back; any argument may be null; values are
 // left unchanged when the screen rectangle is degenerate.
 void console_to_buffer(std::int32_t* x1, std::int32_t* y1, std::int32_t* x2, std::int32_t* y2);

@@ -6,6 +6,9 @@
 #include "game/chase_game.h"
 #include "game/game_numbers.h"
 #include "game/game_print.h"
+#include "input/input_statement.h"
+#include "input/key_poll.h"
+#include "runtime/rt_context.h"
 
 namespace {
 
@@ -13,6 +16,49 @@ constexpr int FIELD_ROWS = 10;
 constexpr int ROW_CELLS = 20;
 constexpr int FIELD_LEFT =
     10; // field column c is screen column 10 + c; ten blanks before row cells
+
+// The board's extent: twenty cells from column 11 with the cursor after them in column
+// 31 (on a narrower screen it wraps to the next row), its rest on row 22.
+constexpr std::int32_t BOARD_COLUMNS = 31;
+constexpr std::int32_t BOARD_ROWS = 22;
+constexpr std::uint32_t ROOM_WAIT_MS = 50;
+
+// A board drawn on a smaller window would scroll and overwrite itself. Instead one
+// line says why, until the window has grown (the view, fixed while it was smaller,
+// then takes the whole window again) or the quit key ends the game.
+void wait_for_room() {
+  std::int32_t told_width = 0;
+  std::int32_t told_height = 0;
+  for (;;) {
+    console_capture_screen();
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    console_get_size(&width, &height);
+    if (width >= BOARD_COLUMNS && height >= BOARD_ROWS) {
+      std::int32_t first = 0;
+      std::int32_t last = 0;
+      console_view_rows(&first, &last);
+      if (last - first + 1 < BOARD_ROWS) {
+        console_view_reset();
+      }
+      return;
+    }
+    if (width != told_width || height != told_height) {
+      told_width = width;
+      told_height = height;
+      game_clear_screen();
+      game_place_cursor(1.0f, 1.0f);
+      print_string(GAME_CONSOLE,
+                   "Need 31x22, have " + std::to_string(width) + "x" + std::to_string(height),
+                   GAME_PRINT_ITEM);
+    }
+    const std::string key = key_poll_text();
+    if (key == "q" || key == "Q" || input_stdin_ended()) {
+      rt_end(0);
+    }
+    key_idle_wait(ROOM_WAIT_MS);
+  }
+}
 
 void print_at(float row, float field_col, const char* text, std::int32_t flags) {
   game_place_cursor(row, static_cast<float>(FIELD_LEFT + static_cast<double>(field_col)));
@@ -33,6 +79,7 @@ void game_clear_screen() {
 
 void game_draw_board() {
   const ChaseGame& game = chase_game;
+  wait_for_room();
   game_clear_screen();
   game_place_cursor(2.0f, 1.0f);
   // The rows are laid out by the newlines alone: two after each row take the cursor

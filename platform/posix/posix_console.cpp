@@ -1,5 +1,6 @@
 #include "platform/posix/posix_console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr std::string_view CANCEL = "\x18"; // ends a sequence cut short
 // Ends a synchronized update that a signal cut short.
 constexpr std::string_view SYNC_END = "\x1b[?2026l";
 constexpr std::string_view WIN32_INPUT_ON = "\x1b[?9001h";
@@ -66,22 +66,41 @@ void sleep_ms(std::uint32_t ms) {
   }
 }
 
+// Scroll margins back to the whole screen (given in full: some terminals read a
+// missing parameter wrongly) for an update a signal cut short; setting them homes the
+// cursor, so it is saved around them.
+std::string margins_reset(int height) {
+  return "\x1b"
+         "7\x1b[1;" +
+         std::to_string(height) +
+         "r\x1b"
+         "8";
+}
+
 } // namespace
 
 PosixConsole::PosixConsole()
-    : input_terminal_(isatty(STDIN_FILENO) == 1), output_terminal_(isatty(STDOUT_FILENO) == 1),
-      utf8_(locale_is_utf8()),
+    : input_terminal_(isatty(STDIN_FILENO) == 1), caps_(terminal_caps_from_environment()),
+      output_terminal_(isatty(STDOUT_FILENO) == 1 && caps_.screen), utf8_(locale_is_utf8()),
       memory_(start_size(output_terminal_).width, start_size(output_terminal_).height),
-      renderer_(utf8_), decoder_(utf8_), input_fd_(input_terminal_ ? STDIN_FILENO : -1),
+      renderer_(utf8_, caps_), decoder_(utf8_), input_fd_(input_terminal_ ? STDIN_FILENO : -1),
       last_read_ms_(monotonic_ms()) {
   memory_.set_output_redirected(!output_terminal_);
   memory_.set_input_redirected(!input_terminal_);
+  // Each leaving sequence undoes only what was set; any sequence a signal cut short
+  // ends at the first ESC of these bytes.
   std::string enter;
   std::string leave;
   if (output_terminal_) {
-    enter = TerminalRenderer::enter_modes();
-    leave = std::string(CANCEL) + std::string(SYNC_END) + TerminalRenderer::leave_modes();
-    if (input_terminal_) {
+    enter = renderer_.enter_modes();
+    if (caps_.synchronized) {
+      leave += SYNC_END;
+    }
+    if (caps_.margins) {
+      leave += margins_reset(memory_.height());
+    }
+    leave += renderer_.leave_modes();
+    if (input_terminal_ && caps_.win32_input) {
       enter += WIN32_INPUT_ON;
       leave += WIN32_INPUT_OFF;
     }
@@ -100,7 +119,7 @@ PosixConsole::PosixConsole()
   // might encode its reply as key records.
   terminal_enter();
   if (output_terminal_) {
-    renderer_.start(memory_.width(), memory_.height(), memory_.cursor());
+    renderer_.start(memory_.width(), memory_.height(), start_cursor_);
   }
 }
 
@@ -136,13 +155,17 @@ void PosixConsole::query_cursor() {
     decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), decoded);
   }
   last_read_ms_ = monotonic_ms();
-  if (!decoded.cursor_reports.empty()) {
+  // A coordinate of 0 comes from a terminal that counts from 0, whose every reply is
+  // off by one: the position stays unknown, as without a reply.
+  if (!decoded.cursor_reports.empty() && decoded.cursor_reports.front().column >= 1 &&
+      decoded.cursor_reports.front().row >= 1) {
     const CursorReport& report = decoded.cursor_reports.front();
     const auto clamp = [](int value, int limit) {
-      return static_cast<std::int16_t>(value < 1 ? 0 : value > limit ? limit - 1 : value - 1);
+      return static_cast<std::int16_t>(value > limit ? limit - 1 : value - 1);
     };
     memory_.set_cursor(
         {clamp(report.column, memory_.width()), clamp(report.row, memory_.height())});
+    start_cursor_ = memory_.cursor();
   }
   queue_records(decoded);
 }
@@ -248,13 +271,21 @@ void PosixConsole::queue_records(const DecodedInput& decoded) {
   }
 }
 
+// The buffer keeps what a smaller window no longer shows, as a console's buffer does,
+// so a window grown back shows the picture again; the window stays at its top-left.
 void PosixConsole::apply_resize() {
   TerminalSize size;
+  const ConsoleRect window = memory_.window();
   if (!output_terminal_ || !terminal_size(STDOUT_FILENO, size) ||
-      (size.width == memory_.width() && size.height == memory_.height())) {
+      (window.left == 0 && window.top == 0 && size.width == window.right + 1 &&
+       size.height == window.bottom + 1)) {
     return;
   }
-  memory_.set_buffer_size(size.width, size.height);
+  const auto width = std::max(size.width, memory_.width());
+  const auto height = std::max(size.height, memory_.height());
+  if (width != memory_.width() || height != memory_.height()) {
+    memory_.set_buffer_size(width, height);
+  }
   memory_.set_window({0, 0, static_cast<std::int16_t>(size.width - 1),
                       static_cast<std::int16_t>(size.height - 1)});
   renderer_.resize(size.width, size.height);
@@ -262,7 +293,7 @@ void PosixConsole::apply_resize() {
   if (input_terminal_) {
     InputRecord record;
     record.event_type = EVENT_WINDOW_BUFFER_SIZE;
-    record.buffer_size = {size.width, size.height};
+    record.buffer_size = {memory_.width(), memory_.height()};
     memory_.queue_record(record);
   }
 }

@@ -4,23 +4,25 @@
 // records); every screen call goes to it. The terminal is brought in line with it by
 // the renderer whenever the program is about to wait, and the key decoder turns the
 // terminal's bytes into its input records. A side that is not a terminal is left as
-// it is: output that is not a terminal gets raw bytes and never an escape sequence,
-// input that is not a terminal is read as raw bytes.
+// it is: output that is not a terminal, or a terminal that cannot address its cursor,
+// gets raw bytes and never an escape sequence; input that is not a terminal is read
+// as raw bytes.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "platform/memory/memory_console.h"
+#include "platform/posix/terminal_caps.h"
 #include "platform/posix/terminal_keys.h"
 #include "platform/posix/terminal_renderer.h"
 
 class PosixConsole final : public ConsolePlatform {
 public:
   // Takes the process's standard input and output: raw mode and the program's modes
-  // on whichever is a terminal, the size and cursor position of the output terminal
-  // (the cursor asked of the terminal, waiting at most CURSOR_QUERY_MS), the signal
-  // handlers and the control thread. Create one per process.
+  // on whichever is a terminal (the output's capabilities from $TERM), the size and cursor position
+  // of the output terminal (the cursor asked of the terminal, waiting at most CURSOR_QUERY_MS), the
+  // signal handlers and the control thread. Create one per process.
   PosixConsole();
   PosixConsole(const PosixConsole&) = delete;
   PosixConsole& operator=(const PosixConsole&) = delete;
@@ -80,7 +82,8 @@ private:
   bool processed_input();
 
   bool input_terminal_;
-  bool output_terminal_;
+  TerminalCaps caps_;
+  bool output_terminal_; // a terminal that the renderer draws on
   bool utf8_;
   MemoryConsole memory_;
   TerminalRenderer renderer_;
@@ -88,5 +91,6 @@ private:
   int input_fd_;               // -1 once the terminal has hung up
   std::uint64_t last_read_ms_; // when the decoder was last told about the terminal
   std::string update_bytes_;
-  bool screen_changed_ = true; // the console's picture may differ from the terminal's
+  ConsoleCoord start_cursor_{-1, -1}; // where the terminal's cursor stood, if it said
+  bool screen_changed_ = true;        // the console's picture may differ from the terminal's
 };

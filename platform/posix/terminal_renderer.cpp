@@ -32,7 +32,8 @@ const std::array<char, 256>& ascii_table() {
 
 } // namespace
 
-TerminalRenderer::TerminalRenderer(bool utf8) : utf8_(utf8) {}
+TerminalRenderer::TerminalRenderer(bool utf8, const TerminalCaps& caps)
+    : utf8_(utf8), caps_(caps) {}
 
 void TerminalRenderer::start(std::int16_t width, std::int16_t height, ConsoleCoord cursor) {
   resize(width, height);
@@ -69,14 +70,22 @@ void TerminalRenderer::forget_terminal() {
   cursor_shown_ = -1;
 }
 
-std::string TerminalRenderer::enter_modes() {
+std::string TerminalRenderer::enter_modes() const {
   // Auto-wrap off, so writing the last column never wraps or scrolls; the colours
   // and the cursor that start() takes for granted.
-  return "\x1b[?7l\x1b[m\x1b[?25h";
+  std::string bytes = "\x1b[?7l\x1b[m";
+  if (caps_.cursor_visibility) {
+    bytes += CURSOR_SHOW;
+  }
+  return bytes;
 }
 
-std::string TerminalRenderer::leave_modes() {
-  return "\x1b[?7h\x1b[m\x1b[?25h";
+std::string TerminalRenderer::leave_modes() const {
+  std::string bytes = "\x1b[?7h\x1b[m";
+  if (caps_.cursor_visibility) {
+    bytes += CURSOR_SHOW;
+  }
+  return bytes;
 }
 
 std::string_view TerminalRenderer::glyph(std::uint8_t ch) const {
@@ -89,7 +98,7 @@ std::string_view TerminalRenderer::glyph(std::uint8_t ch) const {
 void TerminalRenderer::update(const MemoryConsole& console, std::string& out) {
   const std::size_t begin = out.size();
   capture(console);
-  if (!wanted_cursor_shown_ && cursor_shown_ != 0) {
+  if (!wanted_cursor_shown_ && cursor_shown_ != 0 && caps_.cursor_visibility) {
     out += CURSOR_HIDE;
     cursor_shown_ = 0;
   }
@@ -101,7 +110,7 @@ void TerminalRenderer::update(const MemoryConsole& console, std::string& out) {
     }
   }
   place_cursor(out);
-  if (out.size() - begin > SYNC_THRESHOLD) {
+  if (caps_.synchronized && out.size() - begin > SYNC_THRESHOLD) {
     out.insert(begin, SYNC_BEGIN);
     out += SYNC_END;
   }
@@ -259,17 +268,11 @@ void TerminalRenderer::paint_span(int y, int begin, int end, std::string& out) {
     if (x + run == end && cell == BLANK && erase_tail(y, x, run, out)) {
       return;
     }
+    // Runs are written out: repeating the last character (REP) is ignored by too
+    // many terminals that claim it, and would save little.
     const std::string_view g = glyph(cell.ch);
-    const int literal = run * static_cast<int>(g.size());
-    const int repeated = static_cast<int>(g.size()) + term_csi_length(run - 1);
-    if (run > 1 && repeated < literal) {
-      // The terminal repeats the character just printed.
+    for (int i = 0; i < run; ++i) {
       out += g;
-      term_append_csi(out, run - 1, 'b');
-    } else {
-      for (int i = 0; i < run; ++i) {
-        out += g;
-      }
     }
     std::fill_n(shown_.begin() + static_cast<std::ptrdiff_t>(at(x, y)), run, cell);
     x += run;
@@ -282,10 +285,13 @@ void TerminalRenderer::paint_span(int y, int begin, int end, std::string& out) {
 // Blanks the run of cells from x that ends a span by erasing instead of writing
 // spaces, when that is shorter; the cursor stays at x.
 bool TerminalRenderer::erase_tail(int y, int x, int run, std::string& out) {
-  const int written = std::min(run, 1 + term_csi_length(run - 1));
+  const int written = run;
   bool to_line_end = true;
   for (int i = x + run; i < width_ && to_line_end; ++i) {
     to_line_end = wanted_[at(i, y)] == BLANK;
+  }
+  if (!to_line_end && !caps_.erase_chars) {
+    return false;
   }
   const int erased = to_line_end ? static_cast<int>(ERASE_LINE_END.size()) : term_csi_length(run);
   if (erased >= written) {
@@ -306,7 +312,7 @@ void TerminalRenderer::move_to(int x, int y, std::string& out) {
   if (cursor_ == TermCursor{x, y}) {
     return;
   }
-  term_append_move(out, cursor_, x, y);
+  term_append_move(out, cursor_, x, y, caps_);
   cursor_ = {x, y};
 }
 
@@ -315,12 +321,14 @@ void TerminalRenderer::set_pen(std::uint8_t pen, std::string& out) {
   pen_ = pen;
 }
 
+// A terminal that cannot hide its cursor shows it where the console's cursor is, if
+// that is inside the view.
 void TerminalRenderer::place_cursor(std::string& out) {
-  if (!wanted_cursor_shown_) {
+  if ((!wanted_cursor_shown_ && caps_.cursor_visibility) || wanted_cursor_.x < 0) {
     return;
   }
   move_to(wanted_cursor_.x, wanted_cursor_.y, out);
-  if (cursor_shown_ != 1) {
+  if (cursor_shown_ != 1 && caps_.cursor_visibility) {
     out += CURSOR_SHOW;
     cursor_shown_ = 1;
   }

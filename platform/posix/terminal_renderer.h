@@ -13,11 +13,12 @@
 class TerminalRenderer {
 public:
   // utf8: the locale's character set is UTF-8 (cells are shown as their code page 437
-  // glyphs); otherwise ASCII with a stand-in for what ASCII lacks.
-  explicit TerminalRenderer(bool utf8);
+  // glyphs); otherwise ASCII with a stand-in for what ASCII lacks. caps: what the
+  // terminal can do beyond the VT100 baseline; it must be a screen.
+  TerminalRenderer(bool utf8, const TerminalCaps& caps);
 
   // The terminal as the program starts, once enter_modes has been written: its size and
-  // where its cursor stands. Nothing it shows is known yet.
+  // where its cursor stands (x -1 when not known). Nothing it shows is known yet.
   void start(std::int16_t width, std::int16_t height, ConsoleCoord cursor);
   // The terminal has been resized (and has kept or lost whatever it likes): the next
   // update repaints every known cell.
@@ -31,9 +32,9 @@ public:
   void update(const MemoryConsole& console, std::string& out);
 
   // The modes set while the program runs (auto-wrap off, the terminal's own colours, a
-  // visible cursor) and their undoing.
-  static std::string enter_modes();
-  static std::string leave_modes();
+  // visible cursor where the terminal can hide it) and their undoing.
+  std::string enter_modes() const;
+  std::string leave_modes() const;
 
 private:
   // A terminal cell: a code page byte in a console attribute byte. Cells whose
@@ -76,6 +77,7 @@ private:
   void scroll_shown(int shift, int top, int bottom);
 
   bool utf8_;
+  TerminalCaps caps_;
   int width_ = 0;  // terminal columns
   int height_ = 0; // terminal rows
   // The part of the terminal the console's window covers, from its top-left corner.

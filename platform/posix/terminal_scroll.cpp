@@ -72,7 +72,9 @@ void TerminalRenderer::scroll_if_cheaper(std::string& out) {
   int best_score = 0;
   int first_row = 0;
   int last_row = 0;
-  for (int shift = 1 - height; shift < height; ++shift) {
+  // Rows move down only by reverse index or inserted lines.
+  const bool down = caps_.reverse_index || caps_.insert_delete_lines;
+  for (int shift = 1 - height; shift < (down ? height : 0); ++shift) {
     if (shift == 0) {
       continue;
     }
@@ -116,7 +118,10 @@ void TerminalRenderer::scroll_if_cheaper(std::string& out) {
   int best_gain = 0;
   std::pair<int, int> chosen{-1, -1};
   for (const auto& [region_top, region_bottom] : regions) {
-    if (!scroll_keeps_unknown(best_shift, region_top, region_bottom)) {
+    const bool whole = region_top == 0 && region_bottom == height_ - 1;
+    // Without margins only the whole screen scrolls.
+    if ((!caps_.margins && !whole) ||
+        !scroll_keeps_unknown(best_shift, region_top, region_bottom)) {
       continue;
     }
     scratch_.clear();
@@ -162,13 +167,14 @@ TermCursor TerminalRenderer::scroll_sequence(int shift, int top, int bottom, Ter
     with_margins = {0, 0};
   }
   if (shift < 0) {
-    term_append_move(out, with_margins, with_margins.x >= 0 ? with_margins.x : 0, bottom);
+    term_append_move(out, with_margins, with_margins.x >= 0 ? with_margins.x : 0, bottom, caps_);
     out.append(static_cast<std::size_t>(lines), '\n');
     with_margins = {-1, bottom};
   } else {
     const int x = with_margins.x >= 0 ? with_margins.x : 0;
-    term_append_move(out, with_margins, x, top);
-    if (2 * lines <= term_csi_length(lines)) {
+    term_append_move(out, with_margins, x, top, caps_);
+    if (caps_.reverse_index &&
+        (2 * lines <= term_csi_length(lines) || !caps_.insert_delete_lines)) {
       for (int i = 0; i < lines; ++i) {
         out += "\x1bM";
       }
@@ -179,18 +185,18 @@ TermCursor TerminalRenderer::scroll_sequence(int shift, int top, int bottom, Ter
     }
   }
   if (!whole) {
-    out += "\x1b[r";
+    term_append_margins(out, 0, height_ - 1);
     with_margins = {0, 0};
   }
 
   // A region that reaches the bottom row needs no margins: lines inserted or deleted
   // at its top push the rest down or pull it up. Not for the whole screen scrolling
   // up, which goes into the scrollback by line feeds.
-  if (bottom != height_ - 1 || (shift < 0 && top == 0)) {
+  if (!caps_.insert_delete_lines || bottom != height_ - 1 || (shift < 0 && top == 0)) {
     return with_margins;
   }
   const std::size_t margins_length = out.size() - start;
-  term_append_move(out, cursor, column, top);
+  term_append_move(out, cursor, column, top, caps_);
   term_append_csi(out, lines, shift < 0 ? 'M' : 'L');
   if (out.size() - start - margins_length >= margins_length) {
     out.resize(start + margins_length);

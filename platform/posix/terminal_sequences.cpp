@@ -45,7 +45,9 @@ struct Seq {
 Seq absolute(int x, int y) {
   Seq s;
   s.add("\x1b[");
-  if (y > 0) {
+  // The row is written whenever a column follows: an empty first parameter is read
+  // as something else by some terminals.
+  if (y > 0 || x > 0) {
     s.add_number(y + 1);
   }
   if (x > 0) {
@@ -62,11 +64,13 @@ struct RowMove {
   bool keeps_column = true;
 };
 
-int row_moves(std::array<RowMove, 4>& moves, TermCursor from, int y) {
+int row_moves(std::array<RowMove, 4>& moves, TermCursor from, int y, const TerminalCaps& caps) {
   int count = 0;
-  RowMove vpa;
-  vpa.seq.add_csi(y + 1, 'd');
-  moves[static_cast<std::size_t>(count++)] = vpa;
+  if (caps.row_address) {
+    RowMove vpa;
+    vpa.seq.add_csi(y + 1, 'd');
+    moves[static_cast<std::size_t>(count++)] = vpa;
+  }
   if (from.y < 0) {
     return count;
   }
@@ -78,7 +82,7 @@ int row_moves(std::array<RowMove, 4>& moves, TermCursor from, int y) {
     rel.seq.add_csi(-dy, 'A');
   }
   moves[static_cast<std::size_t>(count++)] = rel;
-  if (dy == -1) {
+  if (dy == -1 && caps.reverse_index) {
     // Reverse index scrolls only at the top row, which the cursor is below.
     RowMove ri;
     ri.seq.add("\x1bM");
@@ -99,15 +103,17 @@ int row_moves(std::array<RowMove, 4>& moves, TermCursor from, int y) {
 }
 
 // The ways to the right column. relative ones need the column the cursor is in.
-int column_moves(std::array<Seq, 3>& moves, int from_x, int x) {
+int column_moves(std::array<Seq, 3>& moves, int from_x, int x, const TerminalCaps& caps) {
   int count = 0;
-  Seq cha;
-  if (x == 0) {
-    cha.add('\r');
-  } else {
-    cha.add_csi(x + 1, 'G');
+  if (x == 0 || caps.column_address) {
+    Seq cha;
+    if (x == 0) {
+      cha.add('\r');
+    } else {
+      cha.add_csi(x + 1, 'G');
+    }
+    moves[static_cast<std::size_t>(count++)] = cha;
   }
-  moves[static_cast<std::size_t>(count++)] = cha;
   if (x > 0) {
     Seq cr_forward;
     cr_forward.add('\r');
@@ -161,27 +167,25 @@ int term_csi_length(int n) {
 void term_append_margins(std::string& out, int top, int bottom) {
   Seq s;
   s.add("\x1b[");
-  if (top > 0) {
-    s.add_number(top + 1);
-  }
+  s.add_number(top + 1);
   s.add(';');
   s.add_number(bottom + 1);
   s.add('r');
   out.append(s.data.data(), static_cast<std::size_t>(s.length));
 }
 
-void term_append_move(std::string& out, TermCursor from, int x, int y) {
+void term_append_move(std::string& out, TermCursor from, int x, int y, const TerminalCaps& caps) {
   if (from.x == x && from.y == y) {
     return;
   }
   Seq best = absolute(x, y);
   std::array<RowMove, 4> rows;
   std::array<Seq, 3> columns;
-  const int row_count = row_moves(rows, from, y);
+  const int row_count = row_moves(rows, from, y, caps);
   for (int r = 0; r < row_count; ++r) {
     const RowMove& row = rows[static_cast<std::size_t>(r)];
     const int from_x = row.keeps_column ? from.x : -1;
-    const int column_count = column_moves(columns, from_x, x);
+    const int column_count = column_moves(columns, from_x, x, caps);
     for (int c = 0; c < column_count; ++c) {
       const Seq& column = columns[static_cast<std::size_t>(c)];
       if (row.seq.length + column.length < best.length) {

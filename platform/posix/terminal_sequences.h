@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/posix/terminal_caps.h"
+
 // Where the terminal's cursor stands; -1 in a coordinate when it is not known (after
 // a write into the last column, a line feed or a line insertion).
 struct TermCursor {
@@ -23,14 +25,15 @@ void term_append_csi(std::string& out, int n, char final);
 // The number of bytes term_append_csi appends.
 int term_csi_length(int n);
 
-// Sets the scroll region to the rows top to bottom (0-based, inclusive); the terminal
-// then homes its cursor.
+// Sets the scroll region to the rows top to bottom (0-based, inclusive), both written
+// out, as some terminals read a missing one wrongly; the terminal then homes its cursor.
 void term_append_margins(std::string& out, int top, int bottom);
 
 // The shortest bytes that take the cursor from `from` to the cell (x, y), 0-based, on a
 // terminal with auto-wrap off. A line feed is only used when it does not reach the
-// bottom row, and never relied on to keep the column.
-void term_append_move(std::string& out, TermCursor from, int x, int y);
+// bottom row, and never relied on to keep the column. Row and column addressing and
+// reverse index only where caps allow them.
+void term_append_move(std::string& out, TermCursor from, int x, int y, const TerminalCaps& caps);
 
 // The SGR sequence that changes the pen from `from` (a console attribute byte or
 // TERM_PEN_UNKNOWN) to `to`: TERM_DEFAULT_PEN is the terminal's own colours, every

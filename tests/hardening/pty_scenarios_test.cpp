@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/posix/terminal_caps.h"
 #include "platform/posix/terminal_renderer.h"
 #include "tests/support/pty_session.h"
 
@@ -196,9 +197,10 @@ TEST(PtyScenarios, RandomBytesAndBrokenUtf8TypedInAThousandBursts) {
 // The program gave the terminal back (for a stop) and took it again, in the output
 // after the given size.
 bool taken_back_since(const PtySession& session, std::size_t since) {
-  const std::size_t left = session.output().find(TerminalRenderer::leave_modes(), since);
+  const TerminalRenderer renderer(true, terminal_caps_for("xterm-256color", false));
+  const std::size_t left = session.output().find(renderer.leave_modes(), since);
   return left != std::string::npos &&
-         session.output().find(TerminalRenderer::enter_modes(), left) != std::string::npos;
+         session.output().find(renderer.enter_modes(), left) != std::string::npos;
 }
 
 TEST(PtyScenarios, InterruptedOrKilledTheTerminalIsGivenBack) {

@@ -24,6 +24,7 @@
 #include <pty.h>
 #endif
 
+#include "platform/posix/terminal_caps.h"
 #include "platform/posix/terminal_renderer.h"
 
 namespace {
@@ -108,7 +109,11 @@ void prepare_program(const PtySession::Options& options) {
   redirect(options.stdin_path, O_RDONLY, STDIN_FILENO);
   redirect(options.stdout_path, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
   setenv("LC_ALL", options.utf8 ? "C.UTF-8" : "C", 1);
-  setenv("TERM", "xterm-256color", 1);
+  if (options.term.empty()) {
+    unsetenv("TERM");
+  } else {
+    setenv("TERM", options.term.c_str(), 1);
+  }
   // A sanitized build holds up to 256 MiB of freed memory to catch late uses; a
   // smaller hold keeps its peak close to what the program itself needs.
   const char* sanitizer = std::getenv("ASAN_OPTIONS");
@@ -380,8 +385,9 @@ std::string PtySession::status_text() const {
 }
 
 bool PtySession::modes_left() const {
-  const std::size_t left = output_.rfind(TerminalRenderer::leave_modes());
-  const std::size_t entered = output_.rfind(TerminalRenderer::enter_modes());
+  const TerminalRenderer renderer(true, terminal_caps_for(options_.term.c_str(), false));
+  const std::size_t left = output_.rfind(renderer.leave_modes());
+  const std::size_t entered = output_.rfind(renderer.enter_modes());
   return left != std::string::npos && (entered == std::string::npos || entered < left);
 }
 

@@ -99,7 +99,40 @@ TEST(PosixConsole, StartsAtTheTerminalsCursorAndKeepsWhatTheScreenShows) {
   EXPECT_EQ(session.pty.trimmed_row(1), "old line two");
   EXPECT_EQ(session.pty.cursor(), (std::pair{0, 5}));
   EXPECT_EQ(session.pty.output().find("\x1b[2J"), std::string::npos) << "the screen was cleared";
-  EXPECT_EQ(last_mode_setting(session.pty.output(), "9001"), 'h') << "win32-input-mode offered";
+}
+
+// Only Windows Terminal reads win32-input-mode, and it names itself only by its
+// environment.
+TEST(PosixConsole, Win32InputModeOnlyInWindowsTerminal) {
+  struct Case {
+    const char* name;
+    void (*program)(int);
+    char last_setting;
+  };
+  const Case cases[] = {
+      {"in Windows Terminal",
+       [](int fd) {
+         setenv("WT_SESSION", "7f3d", 1);
+         echo_program(fd);
+       },
+       'l'},
+      {"elsewhere",
+       [](int fd) {
+         unsetenv("WT_SESSION");
+         echo_program(fd);
+       },
+       0},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    PtySession pty(test.program, {});
+    ASSERT_TRUE(pty.wait_for_line("cursor 0 0"));
+    const bool offered = pty.output().find("\x1b[?9001h") != std::string::npos;
+    EXPECT_EQ(offered, test.last_setting != 0);
+    pty.type("q");
+    ASSERT_EQ(pty.wait_for_report().how, "exited");
+    EXPECT_EQ(last_mode_setting(pty.output(), "9001"), test.last_setting);
+  }
 }
 
 TEST(PosixConsole, KeysTypedBeforeTheCursorReplyAreKept) {

@@ -7,33 +7,75 @@
 
 #include "platform/posix/terminal_renderer.h"
 #include "tests/platform/posix/game_screen.h"
+#include "tests/platform/posix/sequence_lexer.h"
 #include "tests/platform/posix/vterm_oracle.h"
 
 namespace {
 
 constexpr ConsoleHandle OUT = MemoryConsole::OUTPUT_HANDLE;
 
+// What the renderer may use on the terminals it meets, as their terminfo entries give it.
+constexpr TerminalCaps XTERM{.screen = true,
+                             .margins = true,
+                             .row_address = true,
+                             .column_address = true,
+                             .insert_delete_lines = true,
+                             .reverse_index = true,
+                             .erase_chars = true,
+                             .cursor_visibility = true};
+constexpr TerminalCaps XTERM_SYNC = [] {
+  TerminalCaps caps = XTERM;
+  caps.synchronized = true;
+  return caps;
+}();
+constexpr TerminalCaps LINUX = XTERM;
+constexpr TerminalCaps SCREEN = [] {
+  TerminalCaps caps = XTERM;
+  caps.erase_chars = false;
+  return caps;
+}();
+constexpr TerminalCaps VT100 = [] {
+  TerminalCaps caps = TERMINAL_CAPS_VT100;
+  caps.reverse_index = true;
+  return caps;
+}();
+
+struct NamedCaps {
+  const char* name;
+  TerminalCaps caps;
+};
+constexpr NamedCaps CAPS_SETS[] = {{"xterm with synchronized output", XTERM_SYNC},
+                                   {"linux console", LINUX},
+                                   {"screen and tmux", SCREEN},
+                                   {"vt100", VT100},
+                                   {"unknown terminal", TERMINAL_CAPS_VT100}};
+
 class TerminalRendererTest : public ::testing::Test {
 protected:
   // A terminal of this size that already shows `shown` (bytes a shell left), and a
   // console of the same size whose cells are all unknown, as at start-up.
-  void use(int width, int height, bool utf8 = true, const std::string& shown = "") {
+  void use(int width, int height, bool utf8 = true, const std::string& shown = "",
+           const TerminalCaps& caps = XTERM_SYNC) {
     utf8_ = utf8;
+    caps_ = caps;
     term_ = std::make_unique<VTermOracle>(width, height, utf8);
     term_->feed(shown);
     console_ = std::make_unique<MemoryConsole>(static_cast<std::int16_t>(width),
                                                static_cast<std::int16_t>(height));
     console_->set_cells_unknown();
-    renderer_ = std::make_unique<TerminalRenderer>(utf8);
+    renderer_ = std::make_unique<TerminalRenderer>(utf8, caps);
     const VTermPos at = term_->cursor();
     renderer_->start(static_cast<std::int16_t>(width), static_cast<std::int16_t>(height),
                      {static_cast<std::int16_t>(at.col), static_cast<std::int16_t>(at.row)});
-    term_->feed(TerminalRenderer::enter_modes());
+    term_->feed(renderer_->enter_modes());
   }
 
+  // One update, fed to the emulator; every sequence in it must be one the
+  // capabilities allow.
   const std::string& render() {
     bytes_.clear();
     renderer_->update(*console_, bytes_);
+    EXPECT_TRUE(sequence_lexer::allowed(bytes_, caps_));
     term_->feed(bytes_);
     return bytes_;
   }
@@ -46,7 +88,11 @@ protected:
     renderer_->resize(static_cast<std::int16_t>(width), static_cast<std::int16_t>(height));
   }
 
-  ::testing::AssertionResult matches() const { return matches_console(*term_, *console_, utf8_); }
+  void play_game_screens(const TerminalCaps& caps);
+
+  ::testing::AssertionResult matches() const {
+    return matches_console(*term_, *console_, utf8_, caps_.cursor_visibility);
+  }
 
   MemoryConsole& console() { return *console_; }
   VTermOracle& term() { return *term_; }
@@ -54,6 +100,7 @@ protected:
 
 private:
   bool utf8_ = true;
+  TerminalCaps caps_;
   std::unique_ptr<VTermOracle> term_;
   std::unique_ptr<MemoryConsole> console_;
   std::unique_ptr<TerminalRenderer> renderer_;
@@ -62,7 +109,15 @@ private:
 
 TEST_F(TerminalRendererTest, GameScreenThroughBoardTurnsFieldScrollsAndEnding) {
   using namespace game_screen;
-  use(80, 25);
+  for (const NamedCaps& set : CAPS_SETS) {
+    SCOPED_TRACE(set.name);
+    play_game_screens(set.caps);
+  }
+}
+
+void TerminalRendererTest::play_game_screens(const TerminalCaps& caps) {
+  using namespace game_screen;
+  use(80, 25, true, "", caps);
   std::mt19937 random(7);
   Field field = new_field(random, 6);
   Markers markers;
@@ -128,10 +183,13 @@ TEST_F(TerminalRendererTest, LongRandomSequencesOfConsoleOperations) {
   };
   const Size sizes[] = {{1, 1, true},  {1, 1, false}, {2, 3, true},   {13, 1, true},
                         {1, 9, false}, {7, 5, true},  {80, 25, true}, {33, 12, false}};
-  for (const Size& size : sizes) {
+  for (int run = 0; run < static_cast<int>(std::size(sizes) * std::size(CAPS_SETS)); ++run) {
+    const Size& size = sizes[static_cast<std::size_t>(run) % std::size(sizes)];
+    const NamedCaps& set = CAPS_SETS[static_cast<std::size_t>(run) / std::size(sizes)];
     SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) +
-                 (size.utf8 ? " utf8" : " ascii"));
-    use(size.width, size.height, size.utf8, "$ previous output\r\n\x1b[31;44m\x1b[?25l$ ");
+                 (size.utf8 ? " utf8 " : " ascii ") + set.name);
+    use(size.width, size.height, size.utf8, "$ previous output\r\n\x1b[31;44m\x1b[?25l$ ",
+        set.caps);
     std::mt19937 random(static_cast<unsigned>(size.width * 31 + size.height));
     const auto pick = [&random](int limit) {
       return static_cast<int>(random() % static_cast<unsigned>(limit));
@@ -322,7 +380,7 @@ TEST_F(TerminalRendererTest, ResizeAndLostContentsRepaintEveryKnownCell) {
     if (test.lose_contents) {
       term().feed("\x1b"
                   "c"); // full reset: blank screen, default modes
-      term().feed(TerminalRenderer::enter_modes());
+      term().feed(renderer().enter_modes());
       renderer().invalidate();
     } else {
       resize(test.width, test.height);
@@ -338,12 +396,15 @@ TEST_F(TerminalRendererTest, LargeUpdatesGoInsideSynchronizedUpdate) {
   struct Case {
     const char* name;
     int rows_of_text;
+    TerminalCaps caps;
     bool synchronized;
   };
-  const Case cases[] = {{"one word", 0, false}, {"a full screen of text", 25, true}};
+  const Case cases[] = {{"one word", 0, XTERM_SYNC, false},
+                        {"a full screen of text", 25, XTERM_SYNC, true},
+                        {"a full screen on a terminal without it", 25, XTERM, false}};
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    use(80, 25);
+    use(80, 25, true, "", test.caps);
     game_screen::clear(console());
     render();
     game_screen::print(console(), "word");

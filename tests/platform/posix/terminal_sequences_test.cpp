@@ -2,9 +2,19 @@
 #include <string>
 
 #include "platform/posix/terminal_sequences.h"
+#include "tests/platform/posix/sequence_lexer.h"
 #include "tests/platform/posix/vterm_oracle.h"
 
 namespace {
+
+constexpr TerminalCaps FULL{.screen = true,
+                            .margins = true,
+                            .row_address = true,
+                            .column_address = true,
+                            .insert_delete_lines = true,
+                            .reverse_index = true,
+                            .erase_chars = true,
+                            .cursor_visibility = true};
 
 TEST(TerminalSequencesTest, MovesTakeTheShortestForm) {
   const struct {
@@ -16,7 +26,7 @@ TEST(TerminalSequencesTest, MovesTakeTheShortestForm) {
       {{5, 5}, 5, 5, ""},
       {{-1, -1}, 0, 0, "\x1b[H"},
       {{-1, -1}, 0, 21, "\x1b[22H"},
-      {{-1, -1}, 9, 0, "\x1b[;10H"},
+      {{-1, -1}, 9, 0, "\x1b[1;10H"},
       {{-1, -1}, 19, 20, "\x1b[21;20H"},
       {{30, 20}, 0, 21, "\n\r"},          // the game's newline after a marker
       {{30, 11}, 10, 13, "\n\n\x1b[11G"}, // the next barrier row
@@ -31,14 +41,23 @@ TEST(TerminalSequencesTest, MovesTakeTheShortestForm) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     std::string out;
-    term_append_move(out, c.from, c.x, c.y);
+    term_append_move(out, c.from, c.x, c.y, FULL);
     EXPECT_EQ(out, c.bytes);
   }
 }
 
+void every_move_lands(const TerminalCaps& caps);
+
 // From every cell, with its column or row known or not, to every cell: the emulator's
-// cursor lands on the target.
+// cursor lands on the target, by sequences the terminal has.
 TEST(TerminalSequencesTest, EveryMoveLandsOnItsTarget) {
+  for (const TerminalCaps& caps : {FULL, TERMINAL_CAPS_VT100}) {
+    SCOPED_TRACE(caps.row_address ? "full" : "vt100");
+    every_move_lands(caps);
+  }
+}
+
+void every_move_lands(const TerminalCaps& caps) {
   constexpr int WIDTH = 12;
   constexpr int HEIGHT = 6;
   VTermOracle term(WIDTH, HEIGHT, true);
@@ -50,10 +69,11 @@ TEST(TerminalSequencesTest, EveryMoveLandsOnItsTarget) {
         for (int y = 0; y < HEIGHT; ++y) {
           for (int x = 0; x < WIDTH; ++x) {
             std::string place;
-            term_append_move(place, {}, fx, fy);
+            term_append_move(place, {}, fx, fy, caps);
             term.feed(place);
             std::string out;
-            term_append_move(out, from, x, y);
+            term_append_move(out, from, x, y, caps);
+            ASSERT_TRUE(sequence_lexer::allowed(out, caps));
             term.feed(out);
             const VTermPos at = term.cursor();
             ASSERT_TRUE(at.col == x && at.row == y)

@@ -123,9 +123,11 @@ inline bool colours_match(const VTermScreenCell& cell, std::uint16_t attributes)
 }
 
 // Every known cell of the console's window, its cursor and the cursor's visibility,
-// against the emulator.
+// against the emulator. A terminal that cannot hide its cursor (hides_cursor false)
+// shows it wherever the console's cursor is inside the window.
 inline ::testing::AssertionResult matches_console(const VTermOracle& term,
-                                                  const MemoryConsole& console, bool utf8) {
+                                                  const MemoryConsole& console, bool utf8,
+                                                  bool hides_cursor = true) {
   const ConsoleRect window = console.window();
   const int width = window.right - window.left + 1;
   const int height = window.bottom - window.top + 1;
@@ -150,8 +152,8 @@ inline ::testing::AssertionResult matches_console(const VTermOracle& term,
   const ConsoleCoord c = console.cursor();
   const bool inside =
       c.x >= window.left && c.x <= window.right && c.y >= window.top && c.y <= window.bottom;
-  const bool visible = inside && console.cursor_visible();
-  if (term.cursor_visible() != visible) {
+  const bool visible = inside && (console.cursor_visible() || !hides_cursor);
+  if (hides_cursor && term.cursor_visible() != visible) {
     return ::testing::AssertionFailure()
            << "cursor visible " << term.cursor_visible() << " want " << visible;
   }
