@@ -38,6 +38,7 @@ bench: deps
 
 # chase.exe and the test binaries for 64-bit Windows, cross-built with MinGW-w64.
 windows:
+	./tools/ensure-deps windows
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 
