@@ -5,7 +5,6 @@
 #include "input/key_poll.h"
 #include "input/key_queue.h"
 #include "input/key_tables.h"
-#include "platform/console_platform.h"
 
 namespace {
 
@@ -194,8 +193,9 @@ std::optional<std::string> console_read_line() {
     editor.delete_count = 0;
     editor.insert_count = 0;
     console_get_cursor(&editor.column, &editor.row);
+    // The idle wait ends as soon as a key comes, where a sleep would take its whole time.
     while (key_hit() == 0) {
-      platform().sleep(KEY_WAIT_MS);
+      key_idle_wait(KEY_WAIT_MS);
     }
     const std::string t = key_poll_raw();
     code = key_code_of(t);
