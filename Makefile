@@ -4,7 +4,7 @@ JOBS ?= 2
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: run build install test test-asan test-tsan bench fuzz deps windows test-windows clean
+.PHONY: run build install test test-asan test-tsan bench lint fuzz deps windows test-windows clean
 
 run: build
 	./build/release/chase
@@ -38,12 +38,20 @@ bench: deps
 
 # chase.exe and the test binaries for 64-bit Windows, cross-built with MinGW-w64.
 windows:
+	./tools/ensure-deps windows
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 
 # The Windows build's tests and an end-to-end game, under wine.
 test-windows: windows
 	./tools/test-windows build/windows
+
+# clang-format over every source, clang-tidy (conversion warnings included) over the
+# production code, from the release build's compile commands.
+lint:
+	./tools/ensure-deps lint
+	cmake --preset release >/dev/null
+	JOBS=$(JOBS) ./tools/lint build/release
 
 # Each fuzz target for FUZZ_SECONDS, from its seed corpus in fuzz/corpus/.
 fuzz:

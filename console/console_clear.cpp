@@ -16,7 +16,8 @@ void console_clear(std::uint32_t mode) {
       console_view_rows(&top, &bottom);
       console_to_buffer(nullptr, &top, nullptr, &bottom);
     }
-    console_fill_rows(console_get_handle(0), screen.left, top, screen.right, bottom);
+    console_fill_rows(console_get_handle(CONSOLE_HANDLE_OUTPUT), screen.left, top, screen.right,
+                      bottom);
   }
   // Zones count from the left edge again, even when nothing was blanked.
   console_screen.print_column = 0;

@@ -21,7 +21,7 @@ std::uint32_t pack_cursor_state(std::int32_t row, std::int32_t column, bool visi
 } // namespace
 
 std::uint32_t console_locate(std::int32_t row, std::int32_t column, std::int32_t cursor,
-                             std::int32_t /*unused1*/, std::int32_t /*unused2*/) {
+                             std::int32_t /*cursor_start*/, std::int32_t /*cursor_stop*/) {
   std::uint32_t state = 0;
   if (console_locate_strict(row, column, cursor, &state) != RT_OK) {
     // Stay where the cursor is, but still honour the visibility request; the strict
@@ -65,7 +65,7 @@ std::uint32_t console_place_cursor(std::int32_t row, std::int32_t column, std::i
   if (row <= 0) {
     row = console_current_row();
   }
-  const ConsoleHandle output = console_get_handle(0);
+  const ConsoleHandle output = console_get_handle(CONSOLE_HANDLE_OUTPUT);
   ConsoleCursorInfo info{};
   const bool visible = platform().get_cursor_info(output, info) && info.visible;
   const std::uint32_t state = pack_cursor_state(row, column, visible);
@@ -88,7 +88,7 @@ void console_set_cursor(ConsoleHandle handle, std::int32_t row, std::int32_t col
   if (visibility >= 0) {
     // Only the visible flag changes; the cursor keeps the size it was read with.
     ConsoleCursorInfo info{};
-    platform().get_cursor_info(console_get_handle(0), info);
+    platform().get_cursor_info(console_get_handle(CONSOLE_HANDLE_OUTPUT), info);
     info.visible = visibility != 0;
     platform().set_cursor_info(handle, info);
   }
@@ -99,13 +99,13 @@ void console_set_cursor(ConsoleHandle handle, std::int32_t row, std::int32_t col
 }
 
 std::int32_t console_current_row() {
-  std::int32_t row = buffer_cursor(console_get_handle(0)).y;
+  std::int32_t row = buffer_cursor(console_get_handle(CONSOLE_HANDLE_OUTPUT)).y;
   console_from_buffer(nullptr, &row, nullptr, nullptr);
   return row;
 }
 
 std::int32_t console_current_column() {
-  std::int32_t column = buffer_cursor(console_get_handle(0)).x;
+  std::int32_t column = buffer_cursor(console_get_handle(CONSOLE_HANDLE_OUTPUT)).x;
   console_from_buffer(&column, nullptr, nullptr, nullptr);
   return column;
 }
@@ -114,7 +114,7 @@ void console_get_cursor(std::int32_t* column, std::int32_t* row) {
   ConsoleBufferInfo info{};
   std::int32_t x = 0;
   std::int32_t y = 0;
-  if (platform().get_screen_buffer_info(console_get_handle(0), info)) {
+  if (platform().get_screen_buffer_info(console_get_handle(CONSOLE_HANDLE_OUTPUT), info)) {
     x = info.cursor.x;
     y = info.cursor.y;
     console_from_buffer(&x, &y, nullptr, nullptr);

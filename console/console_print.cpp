@@ -107,7 +107,7 @@ PrintContext build_context() {
   context.view_top = top + first - 1;
   context.view_bottom = top + last - 1;
   context.view_is_screen = context.view_top == top && context.view_bottom == top + height - 1;
-  context.handle = console_get_handle(0);
+  context.handle = console_get_handle(CONSOLE_HANDLE_OUTPUT);
   context.scroll = console_surface_scroll;
   context.write_run = console_surface_write_run;
 
@@ -230,7 +230,7 @@ void console_print(const char* text, std::size_t length, std::uint32_t flags) {
     console_capture_screen();
   }
   if (!console_is_screen()) {
-    write_raw(console_get_handle(0), text, length);
+    write_raw(console_get_handle(CONSOLE_HANDLE_OUTPUT), text, length);
     return;
   }
   PrintContext context = build_context();

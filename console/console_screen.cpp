@@ -55,7 +55,7 @@ ConsoleHandle console_get_handle(std::int32_t which) {
 void console_capture_screen() {
   ConsoleBufferInfo info{};
   ConsoleRect rect{};
-  if (platform().get_screen_buffer_info(console_get_handle(0), info)) {
+  if (platform().get_screen_buffer_info(console_get_handle(CONSOLE_HANDLE_OUTPUT), info)) {
     // Every column of the buffer, but only the rows the window shows.
     rect.left = 0;
     rect.top = info.window.top;

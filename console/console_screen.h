@@ -22,8 +22,11 @@ struct ConsoleScreen {
 
 extern ConsoleScreen console_screen;
 
-// Visibility request of console_locate: leave the cursor as it is.
+// Visibility requests of console_locate: leave the cursor as it is, hide it, show it
+// (any positive value shows it).
 constexpr std::int32_t CURSOR_KEEP = -1;
+constexpr std::int32_t CURSOR_HIDE = 0;
+constexpr std::int32_t CURSOR_SHOW = 1;
 
 // Packed cursor state: bits 0-7 column, bits 8-15 row, bit 16 visible before the call.
 constexpr std::uint32_t CURSOR_STATE_VISIBLE = 0x10000;
@@ -31,8 +34,14 @@ constexpr std::uint32_t CURSOR_STATE_VISIBLE = 0x10000;
 // For tests: back to the state at process start.
 void console_screen_reset();
 
-// The standard input handle when which is nonzero, else the output handle; obtains
-// both (and adds processed input to the input mode) on the first call.
+// Selectors of console_get_handle. Not the order of StdStream or of the descriptors:
+// 0 is output, the handle nearly every caller wants.
+constexpr std::int32_t CONSOLE_HANDLE_OUTPUT = 0;
+constexpr std::int32_t CONSOLE_HANDLE_INPUT = 1;
+
+// The standard input handle when which is nonzero (CONSOLE_HANDLE_INPUT), else the
+// output handle; obtains both (and adds processed input to the input mode) on the
+// first call.
 ConsoleHandle console_get_handle(std::int32_t which);
 
 void console_capture_screen();
@@ -50,11 +59,12 @@ void console_view_reset();
 void console_to_buffer(std::int32_t* x1, std::int32_t* y1, std::int32_t* x2, std::int32_t* y2);
 void console_from_buffer(std::int32_t* x1, std::int32_t* y1, std::int32_t* x2, std::int32_t* y2);
 
-// Row and column 1-based, 0 keeps the current one; cursor: CURSOR_KEEP, 0 hide, >0
-// show. An invalid position leaves the cursor in place (error number ends as 0).
-// Returns the packed cursor state.
+// Row and column 1-based, 0 keeps the current one; cursor: CURSOR_KEEP, CURSOR_HIDE or
+// CURSOR_SHOW. cursor_start and cursor_stop, the cursor's shape as first and last scan
+// line, are accepted and ignored: callers pass 0. An invalid position leaves the cursor
+// in place (error number ends as 0). Returns the packed cursor state.
 std::uint32_t console_locate(std::int32_t row, std::int32_t column, std::int32_t cursor,
-                             std::int32_t unused1, std::int32_t unused2);
+                             std::int32_t cursor_start, std::int32_t cursor_stop);
 // As console_locate, but an invalid position stores and returns error 1 and moves
 // nothing. state may be null.
 std::int32_t console_locate_strict(std::int32_t row, std::int32_t column, std::int32_t cursor,

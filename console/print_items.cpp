@@ -86,7 +86,7 @@ void print_newline(std::int32_t file, std::int32_t flags) {
 }
 
 void print_separator(std::int32_t file, std::int32_t flags) {
-  if ((flags & (PRINT_NEWLINE | 4)) != 0) {
+  if ((flags & (PRINT_NEWLINE | PRINT_NEWLINE_ALT)) != 0) {
     print_bytes(file, NEWLINE, 2);
   } else if ((flags & PRINT_PAD) != 0) {
     print_zone_pad(file);

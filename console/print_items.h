@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
-constexpr std::int32_t PRINT_NEWLINE = 1; // end the item with "\r\n" (4 acts alike)
-constexpr std::int32_t PRINT_PAD = 2;     // pad to the next print zone
+constexpr std::int32_t PRINT_NEWLINE = 1;     // end the item with "\r\n"
+constexpr std::int32_t PRINT_PAD = 2;         // pad to the next print zone
+constexpr std::int32_t PRINT_NEWLINE_ALT = 4; // acts as PRINT_NEWLINE
+// Other bits have no effect.
 constexpr std::int32_t PRINT_ZONE_WIDTH = 14;
 
 // File 0 is the console; -1 and 1 to 254 are numbered files; other numbers name no

@@ -5,6 +5,9 @@
 
 #include "console/print_items.h"
 
-constexpr std::int32_t GAME_PRINT_ITEM = 16;                 // the text alone
-constexpr std::int32_t GAME_PRINT_LINE = 16 | PRINT_NEWLINE; // the text, then "\r\n"
-constexpr std::int32_t GAME_CONSOLE = 0;                     // file number of the console
+// A bit set on every item the game prints; the print items give it no effect.
+constexpr std::int32_t GAME_PRINT_MARK = 16;
+
+constexpr std::int32_t GAME_PRINT_ITEM = GAME_PRINT_MARK;                 // the text alone
+constexpr std::int32_t GAME_PRINT_LINE = GAME_PRINT_MARK | PRINT_NEWLINE; // then "\r\n"
+constexpr std::int32_t GAME_CONSOLE = 0; // file number of the console

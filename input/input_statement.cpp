@@ -138,7 +138,7 @@ std::int32_t input_use_file(std::int32_t file_number) {
 
 bool input_is_redirected() {
   std::uint32_t mode = 0;
-  return !platform().get_console_mode(console_get_handle(1), mode);
+  return !platform().get_console_mode(console_get_handle(CONSOLE_HANDLE_INPUT), mode);
 }
 
 bool input_stdin_ended() {

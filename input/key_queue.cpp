@@ -60,7 +60,7 @@ void install_handler_once() {
 }
 
 void drain_console_events() {
-  const ConsoleHandle handle = console_get_handle(1);
+  const ConsoleHandle handle = console_get_handle(CONSOLE_HANDLE_INPUT);
   for (;;) {
     InputRecord record;
     std::uint32_t count = 0;

@@ -7,7 +7,7 @@
 #include "input/key_queue.h"
 
 // Columns of both tables, chosen by the modifiers held (Alt over Ctrl over Shift).
-enum KeyColumn : int { KEY_COLUMN_PLAIN, KEY_COLUMN_SHIFT, KEY_COLUMN_CTRL, KEY_COLUMN_ALT };
+enum KeyColumn : unsigned { KEY_COLUMN_PLAIN, KEY_COLUMN_SHIFT, KEY_COLUMN_CTRL, KEY_COLUMN_ALT };
 constexpr int KEY_COLUMNS = 4;
 
 // Scan codes 0 to KEY_NORMAL_SCAN_MAX (scan code set 1); each entry an extended

@@ -5,7 +5,6 @@
 #include "input/key_poll.h"
 #include "input/key_queue.h"
 #include "input/key_tables.h"
-#include "platform/console_platform.h"
 
 namespace {
 
@@ -186,16 +185,17 @@ std::optional<std::string> console_read_line() {
   // Every placement cancels a line feed still owed by the prompt, so the first byte
   // typed goes where the cursor stands.
   editor.was_visible = (console_locate(0, 0, CURSOR_KEEP, 0, 0) & CURSOR_STATE_VISIBLE) != 0;
-  console_locate(0, 0, 0, 0, 0);
-  console_locate(0, 0, 1, 0, 0);
+  console_locate(0, 0, CURSOR_HIDE, 0, 0);
+  console_locate(0, 0, CURSOR_SHOW, 0, 0);
 
   KeyCode code = 0;
   do {
     editor.delete_count = 0;
     editor.insert_count = 0;
     console_get_cursor(&editor.column, &editor.row);
+    // The idle wait ends as soon as a key comes, where a sleep would take its whole time.
     while (key_hit() == 0) {
-      platform().sleep(KEY_WAIT_MS);
+      key_idle_wait(KEY_WAIT_MS);
     }
     const std::string t = key_poll_raw();
     code = key_code_of(t);
@@ -204,19 +204,19 @@ std::optional<std::string> console_read_line() {
     }
     editor.act(code);
     if (editor.delete_count != 0 || editor.insert_count != 0) {
-      console_locate(0, 0, 0, 0, 0);
+      console_locate(0, 0, CURSOR_HIDE, 0, 0);
       if (editor.delete_count != 0) {
         editor.redraw_delete();
       } else {
         editor.redraw_insert();
       }
     }
-    console_locate(0, 0, 1, 0, 0);
+    console_locate(0, 0, CURSOR_SHOW, 0, 0);
   } while (code != 13 && code != 10);
 
   console_get_cursor(&editor.column, &editor.row);
   editor.move(std::int64_t{editor.length()} - editor.edit_pos);
-  console_locate(0, 0, editor.was_visible ? 1 : 0, 0, 0);
+  console_locate(0, 0, editor.was_visible ? CURSOR_SHOW : CURSOR_HIDE, 0, 0);
   return std::move(editor.text);
 }
 

@@ -47,7 +47,9 @@ void MemoryConsole::set_buffer_size(std::int16_t width, std::int16_t height) {
                              static_cast<std::size_t>(x);
       cells[to] = cells_[from];
       known[to] = known_[from];
-      unknown += known_[from] == 0 ? 1 : 0;
+      if (known_[from] == 0) {
+        ++unknown;
+      }
     }
   }
   cells_ = std::move(cells);

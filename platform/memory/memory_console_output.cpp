@@ -61,7 +61,7 @@ std::uint32_t MemoryConsole::fill_run(ConsoleCoord first, std::uint32_t count, b
   for (int y = first.y; y < height_ && done < count; ++y) {
     // 64 bits, so a count near 2^32 cannot wrap the row's reach.
     const std::uint64_t reach = static_cast<std::uint64_t>(x) + (count - done) - 1;
-    const int last = static_cast<int>(std::min<std::uint64_t>(width_ - 1, reach));
+    const int last = static_cast<int>(std::min(static_cast<std::uint64_t>(width_) - 1, reach));
     ConsoleCell* row = &at(0, y);
     for (int i = x; i <= last; ++i) {
       if (characters) {

@@ -8,7 +8,7 @@ namespace {
 
 // Parameter bytes kept for one sequence; longer ones are consumed as unknown.
 constexpr std::size_t PARAMS_CAP = 48;
-constexpr int MAX_PARAMS = 8;
+constexpr std::size_t MAX_PARAMS = 8;
 // Parameters above this are clamped: no key needs more, and no arithmetic overflows.
 constexpr int PARAM_LIMIT = 0x10FFFF;
 
@@ -19,15 +19,17 @@ struct Params {
   char marker = 0;           // a private marker '<' '=' '>' '?' before the numbers
   bool intermediate = false; // bytes 0x20 to 0x2F: replies and modes, never keys
   bool malformed = false;
-  int count = 0;
+  std::size_t count = 0;
   std::array<int, MAX_PARAMS> values{};
 
   // xterm's rule: a missing or zero parameter takes its default.
-  int at(int index, int fallback) const {
+  int at(std::size_t index, int fallback) const {
     return index < count && values[index] != 0 ? values[index] : fallback;
   }
   // A missing parameter takes its default; zero stays zero.
-  int given(int index, int fallback) const { return index < count ? values[index] : fallback; }
+  int given(std::size_t index, int fallback) const {
+    return index < count ? values[index] : fallback;
+  }
 };
 
 Params parse_params(const std::string& bytes) {

@@ -105,6 +105,9 @@ void on_fatal(int signo) {
   raise(signo);
 }
 
+// sa_flags is an int, and SA_RESETHAND may be its sign bit (it is on Linux).
+const int FATAL_FLAGS = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+
 void on_close(int signo) {
   write_byte(control_pipe[1], signo == SIGHUP ? CONTROL_CLOSE : CONTROL_SHUTDOWN);
   write_byte(wake_pipe[1], 1);
@@ -120,10 +123,10 @@ void signals_install() {
   set_handler(SIGTSTP, on_stop, SA_RESTART);
   set_handler(SIGHUP, on_close, SA_RESTART);
   set_handler(SIGTERM, on_close, SA_RESTART);
-  set_handler(SIGINT, on_fatal, SA_RESETHAND | SA_NODEFER);
-  set_handler(SIGQUIT, on_fatal, SA_RESETHAND | SA_NODEFER);
+  set_handler(SIGINT, on_fatal, FATAL_FLAGS);
+  set_handler(SIGQUIT, on_fatal, FATAL_FLAGS);
   for (const int signo : crash_signals) {
-    set_handler(signo, on_fatal, SA_RESETHAND | SA_NODEFER);
+    set_handler(signo, on_fatal, FATAL_FLAGS);
   }
 }
 

@@ -349,6 +349,33 @@ TEST_F(LineEditorTest, CtrlJAndCtrlMEndTheLine) {
   }
 }
 
+TEST_F(LineEditorTest, WaitsForKeysWithIdleWaitsOfAtMost25Ms) {
+  // The keys arrive after this many idle waits have found nothing.
+  for (const std::uint64_t empty_waits : {0u, 1u, 3u}) {
+    SCOPED_TRACE(empty_waits);
+    std::uint64_t starved = 0;
+    const auto type_line = [&] {
+      console().type_text("a");
+      console().press_key(Key::enter);
+    };
+    console().set_starvation_handler([&] {
+      if (++starved == empty_waits) {
+        type_line();
+      }
+    });
+    if (empty_waits == 0) {
+      type_line();
+    }
+    console().reset_call_counts();
+    const std::uint64_t start_ms = console().clock_ms();
+
+    EXPECT_EQ(console_read_line(), "a");
+    EXPECT_EQ(console().call_count(ConsoleCall::idle_wait), empty_waits);
+    EXPECT_EQ(console().call_count(ConsoleCall::sleep), 0u);
+    EXPECT_EQ(console().clock_ms() - start_ms, 25 * empty_waits);
+  }
+}
+
 TEST_F(LineEditorTest, AMebibyteTypedLineKeepsItsFirstBytes) {
   constexpr std::size_t total = std::size_t{1} << 20;
   constexpr std::size_t chunk = 256; // below the queue's capacity
