@@ -131,9 +131,9 @@ TEST(PtyScenarios, AMebibyteLinePastedAtTheDifficultyPrompt) {
 }
 
 TEST(PtyScenarios, AHundredMebibytesOfRedirectedInputWithoutALineEnd) {
-  char fifo[] = "/tmp/chase-stdin-XXXXXX";
-  ASSERT_NE(mkdtemp(fifo), nullptr);
-  const std::string path = std::string(fifo) + "/stdin";
+  const std::string folder = make_temporary_folder("chase-stdin-");
+  ASSERT_FALSE(folder.empty());
+  const std::string path = folder + "/stdin";
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   const pid_t writer = fork();
   if (writer == 0) {
@@ -159,7 +159,7 @@ TEST(PtyScenarios, AHundredMebibytesOfRedirectedInputWithoutALineEnd) {
   kill(writer, SIGKILL);
   waitpid(writer, nullptr, 0);
   unlink(path.c_str());
-  rmdir(fifo);
+  rmdir(folder.c_str());
 }
 
 TEST(PtyScenarios, RandomBytesAndBrokenUtf8TypedInAThousandBursts) {

@@ -185,7 +185,28 @@ void set_flags(int fd, int status_flags) {
   fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
+std::string temporary_template(const std::string& prefix) {
+  const char* folder = std::getenv("TMPDIR");
+  return std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/" + prefix +
+         "XXXXXX";
+}
+
 } // namespace
+
+std::string make_temporary_file(const std::string& prefix) {
+  std::string path = temporary_template(prefix);
+  const int fd = mkstemp(path.data());
+  if (fd < 0) {
+    return "";
+  }
+  close(fd);
+  return path;
+}
+
+std::string make_temporary_folder(const std::string& prefix) {
+  std::string path = temporary_template(prefix);
+  return mkdtemp(path.data()) != nullptr ? path : "";
+}
 
 PtySession::PtySession(const Options& options) : PtySession(run_chase, options) {}
 

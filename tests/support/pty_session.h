@@ -27,6 +27,11 @@ struct PtyReport {
   long peak_kib = -1; // its peak resident memory, once it has ended
 };
 
+// A new empty file, or folder, under $TMPDIR (else /tmp) whose name starts with the
+// prefix: its path, empty when it could not be made.
+std::string make_temporary_file(const std::string& prefix);
+std::string make_temporary_folder(const std::string& prefix);
+
 class PtySession {
 public:
   struct Options {
