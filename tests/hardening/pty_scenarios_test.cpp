@@ -46,9 +46,10 @@ void expect_clean_end(PtySession& session, const char* scenario, int ms = 20000)
 constexpr int QUIET_MS = 150;
 
 // Until the program has answered what was typed since the output had this size: it
-// printed something (if anything, within a second), then nothing for QUIET_MS.
+// printed something, then nothing for QUIET_MS. On a terminal too small to show a
+// change it prints nothing; keys typed meanwhile wait in the terminal.
 void wait_answered(PtySession& session, std::size_t since) {
-  session.wait_until([&] { return session.output().size() > since; }, 1000);
+  session.wait_until([&] { return session.output().size() > since; }, 300);
   session.wait_quiet(QUIET_MS, 10000);
 }
 
