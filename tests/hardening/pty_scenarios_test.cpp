@@ -250,9 +250,10 @@ int player_column(const PtySession& session) {
 }
 
 TEST(PtyScenarios, KeysTypedFasterThanTheGameDrawsAreAllPlayed) {
-  // Five steps right, then 252 pairs of left and right: 509 keys in one write, which
-  // the queue's 511 slots hold. A pursuit ending in the middle leaves the rest of the
-  // keys unplayed, so a game that ends by its rules is played again.
+  // Five steps right, then 252 pairs of left and right: 509 keys and the quit key in
+  // one write, which the queue's 511 slots hold. A pursuit ending in the middle
+  // leaves the rest of the keys unplayed, so a game that ends by its rules is played
+  // again.
   std::string burst(5, 'h');
   for (int i = 0; i < 252; ++i) {
     burst += "gh";

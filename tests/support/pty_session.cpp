@@ -107,7 +107,7 @@ void prepare_program(const PtySession::Options& options) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   redirect(options.stdin_path, O_RDONLY, STDIN_FILENO);
   redirect(options.stdout_path, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
-  setenv("LC_ALL", options.utf8 ? "C.UTF-8" : "C", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
   setenv("TERM", "xterm-256color", 1);
   // A sanitized build holds up to 256 MiB of freed memory to catch late uses; a
   // smaller hold keeps its peak close to what the program itself needs.

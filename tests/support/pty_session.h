@@ -37,8 +37,8 @@ public:
   struct Options {
     // The size and standard input as one brace list ({}, {80, 25, path}); the rest by
     // name.
-    Options(int width_ = 80, int height_ = 25, std::string stdin_path_ = {})
-        : width(width_), height(height_), stdin_path(std::move(stdin_path_)) {}
+    Options(int columns = 80, int rows = 25, std::string input = {})
+        : width(columns), height(rows), stdin_path(std::move(input)) {}
 
     int width;
     int height;
@@ -51,7 +51,6 @@ public:
     // stays in the shell's group, which the kernel treats as orphaned: a stop from
     // the terminal is discarded.
     bool job_control = false;
-    bool utf8 = true;           // the program's locale is UTF-8
     bool answer_queries = true; // false: the terminal's answers are held back (withheld())
   };
   // Runs in the program's process; it may write lines to report_fd (lines()).
