@@ -6,8 +6,7 @@
 
 #include "alloc_count.h"
 #include "console/console_print.h"
-#include "platform/memory/memory_console.h"
-#include "tests/support/process_records.h"
+#include "installed_console.h"
 
 namespace {
 
@@ -15,24 +14,6 @@ namespace {
 const std::string line = std::string(78, 'x') + "\r\n";
 // A long run that never reaches the bottom of an 80 by 25 window.
 const std::string run(1024, 'x');
-
-class InstalledConsole {
-public:
-  InstalledConsole(std::int16_t width, std::int16_t height) : console_(width, height) {
-    console_.set_window(ConsoleRect{0, 0, static_cast<std::int16_t>(width - 1), 24});
-    platform_install(&console_);
-    reset_process_records();
-  }
-  ~InstalledConsole() {
-    platform_install(nullptr);
-    reset_process_records();
-  }
-  MemoryConsole& operator*() { return console_; }
-  MemoryConsole* operator->() { return &console_; }
-
-private:
-  MemoryConsole console_;
-};
 
 void report(benchmark::State& state, std::uint64_t allocations, std::size_t bytes_per_call) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes_per_call));

@@ -8,8 +8,8 @@
 #include "alloc_count.h"
 #include "game/chase_game.h"
 #include "game/game_flow.h"
+#include "installed_console.h"
 #include "platform/memory/memory_console.h"
-#include "tests/support/process_records.h"
 
 namespace {
 
@@ -28,16 +28,14 @@ std::uint64_t platform_calls(const MemoryConsole& console) {
 // only, so that no turn scrolls or climbs and none ends the game.
 class ScriptedGame {
 public:
-  ScriptedGame() : console_(80, 25) {
-    reset_process_records();
-    platform_install(&console_);
-    console_.set_starvation_handler([] {
+  ScriptedGame() {
+    console_->set_starvation_handler([] {
       std::fputs("bench_game: the key script ran dry\n", stderr);
       std::abort();
     });
-    console_.set_clock_ms(12'345'678);
-    console_.type_text("5");
-    console_.press_key(ConsoleKey::enter);
+    console_->set_clock_ms(12'345'678);
+    console_->type_text("5");
+    console_->press_key(ConsoleKey::enter);
     game_start(0, nullptr);
     game_ask_difficulty();
     game_set_up();
@@ -51,23 +49,16 @@ public:
       game_turn();
     }
   }
-  ~ScriptedGame() {
-    platform_install(nullptr);
-    reset_process_records();
-  }
-  ScriptedGame(const ScriptedGame&) = delete;
-  ScriptedGame& operator=(const ScriptedGame&) = delete;
-
   // Right and left in turn: every turn moves both markers.
   void type_keys(int count) {
     for (int k = 0; k < count; ++k) {
-      console_.type_text(k % 2 == 0 ? "h" : "g");
+      console_->type_text(k % 2 == 0 ? "h" : "g");
     }
   }
-  MemoryConsole& console() { return console_; }
+  MemoryConsole& console() { return *console_; }
 
 private:
-  MemoryConsole console_;
+  InstalledConsole console_;
 };
 
 void BM_ScriptedGameTurn(benchmark::State& state) {

@@ -6,26 +6,9 @@
 #include "alloc_count.h"
 #include "input/key_poll.h"
 #include "input/key_queue.h"
-#include "platform/memory/memory_console.h"
-#include "tests/support/process_records.h"
+#include "installed_console.h"
 
 namespace {
-
-class InstalledConsole {
-public:
-  InstalledConsole() : console_(80, 25) {
-    platform_install(&console_);
-    reset_process_records();
-  }
-  ~InstalledConsole() {
-    platform_install(nullptr);
-    reset_process_records();
-  }
-  MemoryConsole& operator*() { return console_; }
-
-private:
-  MemoryConsole console_;
-};
 
 void report_allocations(benchmark::State& state, std::uint64_t allocations) {
   state.counters["allocs/op"] =

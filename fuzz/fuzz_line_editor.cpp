@@ -22,15 +22,19 @@ constexpr KeyCode extended(int number) {
   return (number << 8) | 0xFF;
 }
 
-constexpr KeyCode UP = extended(0x48);
-constexpr KeyCode DOWN = extended(0x50);
-constexpr KeyCode LEFT = extended(0x4B);
-constexpr KeyCode RIGHT = extended(0x4D);
-constexpr KeyCode HOME = extended(0x47);
-constexpr KeyCode END = extended(0x4F);
-constexpr KeyCode DEL = extended(0x53);
-constexpr KeyCode INSERT = extended(0x52);
-constexpr KeyCode PAGE_UP = extended(0x49);
+// The model's own codes of the keys it acts on (and two it ignores), written out so
+// that it does not share the editor's.
+enum : KeyCode {
+  UP = 0x48FF,
+  DOWN = 0x50FF,
+  LEFT = 0x4BFF,
+  RIGHT = 0x4DFF,
+  HOME = 0x47FF,
+  END = 0x4FFF,
+  DEL = 0x53FF,
+  INSERT = 0x52FF,
+  PAGE_UP = 0x49FF,
+};
 
 // The line as the edit operations make it, and how far it ever reached.
 struct Model {

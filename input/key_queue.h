@@ -10,6 +10,21 @@ constexpr KeyCode KEY_NONE = -1;
 constexpr KeyCode KEY_CLOSE_REQUEST = 0x6BFF; // the same code as Alt+F4
 constexpr int KEY_QUEUE_SLOTS = 512;          // holds at most 511 codes
 
+// The KeyCode of an extended number.
+constexpr KeyCode key_extended(std::uint8_t number) {
+  return (KeyCode{number} << 8) | 0xFF;
+}
+
+// The extended keys the line editor acts on, from the cursor block or the keypad;
+// their extended numbers are the keys' scan codes.
+constexpr KeyCode KEY_HOME = key_extended(0x47);
+constexpr KeyCode KEY_UP = key_extended(0x48);
+constexpr KeyCode KEY_LEFT = key_extended(0x4B);
+constexpr KeyCode KEY_RIGHT = key_extended(0x4D);
+constexpr KeyCode KEY_END = key_extended(0x4F);
+constexpr KeyCode KEY_DOWN = key_extended(0x50);
+constexpr KeyCode KEY_DELETE = key_extended(0x53);
+
 // Drains every pending console event into the queue; registers the control handler
 // (and key_handler_remove as an exit handler) on its first run. Never blocks.
 void key_queue_pump();

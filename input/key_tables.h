@@ -24,8 +24,3 @@ struct KeyEnhancedRow {
 };
 constexpr int KEY_ENHANCED_ROWS = 12;
 extern const std::array<KeyEnhancedRow, KEY_ENHANCED_ROWS> key_table_enhanced;
-
-// The KeyCode of an extended number.
-constexpr KeyCode key_extended(std::uint8_t number) {
-  return (KeyCode{number} << 8) | 0xFF;
-}

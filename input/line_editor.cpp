@@ -4,20 +4,12 @@
 #include "console/console_screen.h"
 #include "input/key_poll.h"
 #include "input/key_queue.h"
-#include "input/key_tables.h"
 
 namespace {
 
 constexpr std::uint32_t KEY_WAIT_MS = 25;
 constexpr std::int32_t TAB_STOP = 8;
 
-constexpr KeyCode KEY_UP = key_extended(0x48);
-constexpr KeyCode KEY_DOWN = key_extended(0x50);
-constexpr KeyCode KEY_LEFT = key_extended(0x4B);
-constexpr KeyCode KEY_RIGHT = key_extended(0x4D);
-constexpr KeyCode KEY_HOME = key_extended(0x47);
-constexpr KeyCode KEY_END = key_extended(0x4F);
-constexpr KeyCode KEY_DELETE = key_extended(0x53);
 constexpr KeyCode KEY_BACKSPACE = 8;
 constexpr KeyCode KEY_TAB = 9;
 constexpr KeyCode KEY_ESCAPE = 27;

@@ -15,51 +15,7 @@
 #include <vector>
 
 #include "platform/console_platform.h"
-
-// Keys the input helpers can press, beyond the printable characters.
-enum class ConsoleKey {
-  enter,
-  escape,
-  backspace,
-  tab,
-  space,
-  up,
-  down,
-  left,
-  right,
-  home,
-  end,
-  page_up,
-  page_down,
-  insert,
-  del,
-  f1,
-  f2,
-  f3,
-  f4,
-  f5,
-  f6,
-  f7,
-  f8,
-  f9,
-  f10,
-  f11,
-  f12,
-  numpad0,
-  numpad1,
-  numpad2,
-  numpad3,
-  numpad4,
-  numpad5,
-  numpad6,
-  numpad7,
-  numpad8,
-  numpad9,
-  shift,
-  control,
-  alt,
-  caps_lock,
-};
+#include "platform/us_keyboard.h"
 
 // The platform calls, for counting and for fault injection.
 enum class ConsoleCall {

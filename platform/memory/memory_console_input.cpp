@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "platform/memory/memory_console.h"
-#include "platform/memory/us_keyboard.h"
 
 namespace {
 

@@ -1,47 +1,14 @@
-// The keys of a US keyboard as a Windows console reports them: virtual-key code, scan
-// code, character and the control-key state the key itself implies.
+// Which key of the US keyboard each byte and escape sequence a terminal sends names.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
-struct KeyFacts {
-  std::uint16_t virtual_key = 0;
-  std::uint16_t scan = 0;
-  std::uint8_t ch = 0;     // the character, a byte of the console's code page
-  std::uint32_t state = 0; // KEYSTATE_* bits: Shift for "A", Ctrl for byte 7, ...
-};
+#include "platform/us_keyboard.h"
 
-// Keys that terminals send as escape sequences, and the few that carry no byte of
-// their own there.
-enum class NamedKey {
-  up,
-  down,
-  right,
-  left,
-  home,
-  end,
-  page_up,
-  page_down,
-  insert,
-  del,
-  clear, // keypad 5 with Num Lock off
-  f1,
-  f2,
-  f3,
-  f4,
-  f5,
-  f6,
-  f7,
-  f8,
-  f9,
-  f10,
-  f11,
-  f12,
-  escape,
-  tab,
-  backspace,
-};
+// The decoder's names for the layout's key events and keys.
+using KeyFacts = KeyStroke;
+using NamedKey = ConsoleKey;
 
 // The key (with Shift or Ctrl as needed) that types the byte 0 to 127 on a US
 // keyboard; nullopt for ESC, which only the decoder can tell apart.

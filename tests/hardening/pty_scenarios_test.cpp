@@ -47,9 +47,10 @@ void expect_clean_end(PtySession& session, const char* scenario, int ms = 20000)
 constexpr int QUIET_MS = 150;
 
 // Until the program has answered what was typed since the output had this size: it
-// printed something (if anything, within a second), then nothing for QUIET_MS.
+// printed something, then nothing for QUIET_MS. On a terminal too small to show a
+// change it prints nothing; keys typed meanwhile wait in the terminal.
 void wait_answered(PtySession& session, std::size_t since) {
-  session.wait_until([&] { return session.output().size() > since; }, 1000);
+  session.wait_until([&] { return session.output().size() > since; }, 300);
   session.wait_quiet(QUIET_MS, 10000);
 }
 
@@ -132,9 +133,9 @@ TEST(PtyScenarios, AMebibyteLinePastedAtTheDifficultyPrompt) {
 }
 
 TEST(PtyScenarios, AHundredMebibytesOfRedirectedInputWithoutALineEnd) {
-  char fifo[] = "/tmp/chase-stdin-XXXXXX";
-  ASSERT_NE(mkdtemp(fifo), nullptr);
-  const std::string path = std::string(fifo) + "/stdin";
+  const std::string folder = make_temporary_folder("chase-stdin-");
+  ASSERT_FALSE(folder.empty());
+  const std::string path = folder + "/stdin";
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   const pid_t writer = fork();
   if (writer == 0) {
@@ -160,7 +161,7 @@ TEST(PtyScenarios, AHundredMebibytesOfRedirectedInputWithoutALineEnd) {
   kill(writer, SIGKILL);
   waitpid(writer, nullptr, 0);
   unlink(path.c_str());
-  rmdir(fifo);
+  rmdir(folder.c_str());
 }
 
 TEST(PtyScenarios, RandomBytesAndBrokenUtf8TypedInAThousandBursts) {
@@ -251,9 +252,10 @@ int player_column(const PtySession& session) {
 }
 
 TEST(PtyScenarios, KeysTypedFasterThanTheGameDrawsAreAllPlayed) {
-  // Five steps right, then 252 pairs of left and right: 509 keys in one write, which
-  // the queue's 511 slots hold. A pursuit ending in the middle leaves the rest of the
-  // keys unplayed, so a game that ends by its rules is played again.
+  // Five steps right, then 252 pairs of left and right: 509 keys and the quit key in
+  // one write, which the queue's 511 slots hold. A pursuit ending in the middle
+  // leaves the rest of the keys unplayed, so a game that ends by its rules is played
+  // again.
   std::string burst(5, 'h');
   for (int i = 0; i < 252; ++i) {
     burst += "gh";

@@ -108,7 +108,7 @@ void prepare_program(const PtySession::Options& options) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   redirect(options.stdin_path, O_RDONLY, STDIN_FILENO);
   redirect(options.stdout_path, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
-  setenv("LC_ALL", options.utf8 ? "C.UTF-8" : "C", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
   if (options.term.empty()) {
     unsetenv("TERM");
   } else {
@@ -190,7 +190,28 @@ void set_flags(int fd, int status_flags) {
   fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
+std::string temporary_template(const std::string& prefix) {
+  const char* folder = std::getenv("TMPDIR");
+  return std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/" + prefix +
+         "XXXXXX";
+}
+
 } // namespace
+
+std::string make_temporary_file(const std::string& prefix) {
+  std::string path = temporary_template(prefix);
+  const int fd = mkstemp(path.data());
+  if (fd < 0) {
+    return "";
+  }
+  close(fd);
+  return path;
+}
+
+std::string make_temporary_folder(const std::string& prefix) {
+  std::string path = temporary_template(prefix);
+  return mkdtemp(path.data()) != nullptr ? path : "";
+}
 
 PtySession::PtySession(const Options& options) : PtySession(run_chase, options) {}
 

@@ -27,13 +27,18 @@ struct PtyReport {
   long peak_kib = -1; // its peak resident memory, once it has ended
 };
 
+// A new empty file, or folder, under $TMPDIR (else /tmp) whose name starts with the
+// prefix: its path, empty when it could not be made.
+std::string make_temporary_file(const std::string& prefix);
+std::string make_temporary_folder(const std::string& prefix);
+
 class PtySession {
 public:
   struct Options {
     // The size and standard input as one brace list ({}, {80, 25, path}); the rest by
     // name.
-    Options(int width_ = 80, int height_ = 25, std::string stdin_path_ = {})
-        : width(width_), height(height_), stdin_path(std::move(stdin_path_)) {}
+    Options(int columns = 80, int rows = 25, std::string input = {})
+        : width(columns), height(rows), stdin_path(std::move(input)) {}
 
     int width;
     int height;
@@ -46,8 +51,7 @@ public:
     // stays in the shell's group, which the kernel treats as orphaned: a stop from
     // the terminal is discarded.
     bool job_control = false;
-    bool utf8 = true;                    // the program's locale is UTF-8
-    bool answer_queries = true;          // false: the terminal's answers are held back (withheld())
+    bool answer_queries = true; // false: the terminal's answers are held back (withheld())
     std::string term = "xterm-256color"; // the program's $TERM; empty: unset
   };
   // Runs in the program's process; it may write lines to report_fd (lines()).

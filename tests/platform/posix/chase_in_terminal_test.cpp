@@ -162,10 +162,8 @@ TEST(ChaseInTerminal, ClosedTerminalEndsTheGameWithoutSpinning) {
 }
 
 std::string temporary_file(const std::string& contents) {
-  char path[] = "/tmp/chase_in_terminalXXXXXX";
-  const int fd = mkstemp(path);
-  [[maybe_unused]] const ssize_t n = write(fd, contents.data(), contents.size());
-  close(fd);
+  const std::string path = make_temporary_file("chase_in_terminal");
+  std::ofstream(path, std::ios::binary) << contents;
   return path;
 }
 

@@ -284,10 +284,8 @@ TEST(PosixConsole, WithInputRedirectedTheTerminalsInterruptKeyStillWorks) {
 }
 
 TEST(PosixConsole, OutputToAFileGetsTheBytesAndNoEscapeSequence) {
-  char path[] = "/tmp/posix_console_outXXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  const std::string path = make_temporary_file("posix_console_out");
+  ASSERT_FALSE(path.empty());
   PtySession::Options options = with_job_control();
   options.stdout_path = path;
   PtySession pty(
@@ -318,7 +316,7 @@ TEST(PosixConsole, OutputToAFileGetsTheBytesAndNoEscapeSequence) {
   contents << file.rdbuf();
   EXPECT_EQ(contents.str(), "abc\r\n\a");
   EXPECT_EQ(pty.output().find('\x1b'), std::string::npos) << "nothing sent to the terminal";
-  std::remove(path);
+  std::remove(path.c_str());
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "console/console_screen.h"
 #include "console/print_items.h"
 #include "platform/memory/memory_console.h"
-#include "runtime/rt_context.h"
+#include "tests/support/process_records.h"
 #include "win32_fixture.h"
 
 namespace {
@@ -23,15 +23,13 @@ protected:
   void TearDown() override {
     SetStdHandle(STD_OUTPUT_HANDLE, saved_stdout_);
     platform_install(nullptr);
-    console_screen_reset();
-    rt_reset();
+    reset_process_records();
     Win32ConsoleTest::TearDown();
   }
 
   // Runs the script with backend as the platform, from a fresh runtime.
   static void run(ConsolePlatform& backend, const std::function<void()>& script) {
-    console_screen_reset();
-    rt_reset();
+    reset_process_records();
     platform_install(&backend);
     script();
     platform_install(nullptr);

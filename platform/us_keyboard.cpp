@@ -1,5 +1,9 @@
 // The US layout's keys, their codes and the characters a console gives for them.
-#include "platform/memory/us_keyboard.h"
+#include "platform/us_keyboard.h"
+
+#include <cstddef>
+
+#include "platform/console_platform.h"
 
 namespace {
 
@@ -107,6 +111,35 @@ KeyStroke numpad_stroke(int digit, std::uint32_t modifiers) {
 
 } // namespace
 
+bool us_byte_stroke(std::uint8_t byte, KeyStroke& result) {
+  switch (byte) {
+  case 0x08: // Backspace in terminals that send BS
+  case 0x7F: // Backspace in terminals that send DEL
+    result = us_named_stroke(ConsoleKey::backspace, 0, true);
+    return true;
+  case 0x09:
+    result = us_named_stroke(ConsoleKey::tab, 0, true);
+    return true;
+  case 0x0D:
+    result = us_named_stroke(ConsoleKey::enter, 0, true);
+    return true;
+  case 0x1B:
+    result = us_named_stroke(ConsoleKey::escape, 0, true);
+    return true;
+  case 0x00: // Ctrl+@, typed as Ctrl+2
+    return us_char_stroke('2', KEYSTATE_LEFT_CTRL, result);
+  default:
+    break;
+  }
+  if (byte < 0x20) {
+    // Ctrl with a letter, or with one of the punctuation keys that have a control
+    // character: \ ] ^ _ for 28 to 31 (27 is Escape).
+    const char key = byte <= 26 ? static_cast<char>('a' + byte - 1) : "\\]^_"[byte - 28];
+    return us_char_stroke(static_cast<std::uint8_t>(key), KEYSTATE_LEFT_CTRL, result);
+  }
+  return byte < 0x80 && us_char_stroke(byte, 0, result);
+}
+
 bool us_char_stroke(std::uint8_t ch, std::uint32_t modifiers, KeyStroke& result) {
   const CharKey* key = find_char_key(ch);
   if (key == nullptr) {
@@ -172,6 +205,8 @@ KeyStroke us_named_stroke(ConsoleKey key, std::uint32_t modifiers, bool down) {
     return stroke(0x2D, 0x52, 0, enhanced);
   case ConsoleKey::del:
     return stroke(0x2E, 0x53, 0, enhanced);
+  case ConsoleKey::clear:
+    return numpad_stroke(5, modifiers & ~KEYSTATE_NUM_LOCK);
   case ConsoleKey::f11:
     return stroke(0x7A, 0x57, 0, modifiers);
   case ConsoleKey::f12:
