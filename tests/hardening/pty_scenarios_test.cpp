@@ -36,9 +36,14 @@ void expect_clean_end(PtySession& session, const char* scenario, int ms = 20000)
   EXPECT_TRUE(session.exited_normally()) << scenario << ": " << session.status_text();
   EXPECT_TRUE(session.settings_restored()) << scenario << ": terminal settings not restored";
   EXPECT_TRUE(session.modes_left()) << scenario << ": terminal modes not left";
-  EXPECT_LT(session.peak_rss_kib(), MEMORY_BOUND_KIB) << scenario;
-  std::printf("[ scenario ] %s: %s, peak memory %ld KiB\n", scenario, session.status_text().c_str(),
-              session.peak_rss_kib());
+  EXPECT_LT(session.peak_rss_kib(), MEMORY_BOUND_KIB)
+      << scenario
+      << (session.peak_rss_kib() <= session.inherited_rss_kib()
+              ? ": the figure is the test process's own size, which the program's process "
+                "shared before it started the program"
+              : "");
+  std::printf("[ scenario ] %s: %s, peak memory %ld KiB (%ld KiB before the program)\n", scenario,
+              session.status_text().c_str(), session.peak_rss_kib(), session.inherited_rss_kib());
 }
 
 // How long the program prints nothing once it has finished an update and waits for a

@@ -343,8 +343,8 @@ void PtySession::take_report_line(const std::string& line) {
   char how[16] = {};
   PtyReport report;
   int same = 0;
-  if (std::sscanf(line.c_str(), "%15s %d %d %ld %ld", how, &report.value, &same, &report.cpu_ms,
-                  &report.peak_kib) == 5 &&
+  if (std::sscanf(line.c_str(), "%15s %d %d %ld %ld %ld", how, &report.value, &same, &report.cpu_ms,
+                  &report.peak_kib, &report.inherited_kib) == 6 &&
       (std::strcmp(how, "exited") == 0 || std::strcmp(how, "signaled") == 0 ||
        std::strcmp(how, "stopped") == 0)) {
     report.how = how;

@@ -116,6 +116,10 @@ void prepare_program(const PtySession::Options& options) {
   termios before{};
   tcgetattr(STDIN_FILENO, &before);
   const int flags_before = fcntl(STDIN_FILENO, F_GETFL);
+  // The program's process starts with a copy of the shell's pages, which the kernel
+  // counts in its peak until it starts the program.
+  rusage own{};
+  getrusage(RUSAGE_SELF, &own);
   const pid_t pid = fork();
   if (pid == 0) {
     close(command_fd);
@@ -140,7 +144,7 @@ void prepare_program(const PtySession::Options& options) {
     tcgetattr(STDIN_FILENO, &after);
     const bool same = same_settings(before, after) && fcntl(STDIN_FILENO, F_GETFL) == flags_before;
     if (WIFSTOPPED(status)) {
-      std::snprintf(line, sizeof line, "stopped %d %d -1 -1\n", WSTOPSIG(status), same ? 1 : 0);
+      std::snprintf(line, sizeof line, "stopped %d %d -1 -1 -1\n", WSTOPSIG(status), same ? 1 : 0);
       say(report_fd, line);
       char command = 0;
       if (read(command_fd, &command, 1) != 1) {
@@ -150,10 +154,10 @@ void prepare_program(const PtySession::Options& options) {
       kill(-pid, SIGCONT);
       continue;
     }
-    std::snprintf(line, sizeof line, "%s %d %d %ld %ld\n",
+    std::snprintf(line, sizeof line, "%s %d %d %ld %ld %ld\n",
                   WIFEXITED(status) ? "exited" : "signaled",
                   WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status), same ? 1 : 0,
-                  cpu_ms(usage), peak_kib(usage));
+                  cpu_ms(usage), peak_kib(usage), peak_kib(own));
     say(report_fd, line);
     _exit(0);
   }

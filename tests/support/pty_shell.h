@@ -1,7 +1,7 @@
 // The child side of a PtySession: the small shell that leads the terminal's session,
 // starts the program and reports on a pipe, one line each, "started <pid>", then
-// "stopped <signal> <same> -1 -1" for each stop and "exited <code> <same> <cpu ms>
-// <peak KiB>" or "signaled <signal> <same> <cpu ms> <peak KiB>" at the end, where
+// "stopped <signal> <same> -1 -1 -1" for each stop and "exited <code> <same> <cpu ms>
+// <peak KiB> <inherited KiB>" or "signaled <signal> ..." likewise at the end, where
 // <same> is 1 when the terminal's settings and file status flags are as before.
 #pragma once
 
