@@ -37,9 +37,14 @@ void expect_clean_end(PtySession& session, const char* scenario, int ms = 20000)
   EXPECT_TRUE(session.exited_normally()) << scenario << ": " << session.status_text();
   EXPECT_TRUE(session.settings_restored()) << scenario << ": terminal settings not restored";
   EXPECT_TRUE(session.modes_left()) << scenario << ": terminal modes not left";
-  EXPECT_LT(session.peak_rss_kib(), MEMORY_BOUND_KIB) << scenario;
-  std::printf("[ scenario ] %s: %s, peak memory %ld KiB\n", scenario, session.status_text().c_str(),
-              session.peak_rss_kib());
+  EXPECT_LT(session.peak_rss_kib(), MEMORY_BOUND_KIB)
+      << scenario
+      << (session.peak_rss_kib() <= session.inherited_rss_kib()
+              ? ": the figure is the test process's own size, which the program's process "
+                "shared before it started the program"
+              : "");
+  std::printf("[ scenario ] %s: %s, peak memory %ld KiB (%ld KiB before the program)\n", scenario,
+              session.status_text().c_str(), session.peak_rss_kib(), session.inherited_rss_kib());
 }
 
 // How long the program prints nothing once it has finished an update and waits for a
@@ -54,10 +59,10 @@ void wait_answered(PtySession& session, std::size_t since) {
   session.wait_quiet(QUIET_MS, 10000);
 }
 
-// Starts a game at difficulty 5 and waits for the board.
-void start_game(PtySession& session) {
+// Starts a game at the difficulty (5 unless given) and waits for the board.
+void start_game(PtySession& session, const std::string& difficulty = "5") {
   ASSERT_TRUE(session.wait_for_text(PROMPT, 10000)) << "no difficulty prompt";
-  session.type("5\r");
+  session.type(difficulty + "\r");
   ASSERT_TRUE(session.wait_for_text("K", 10000)) << "no board";
 }
 
@@ -255,14 +260,14 @@ TEST(PtyScenarios, KeysTypedFasterThanTheGameDrawsAreAllPlayed) {
   // Five steps right, then 252 pairs of left and right: 509 keys and the quit key in
   // one write, which the queue's 511 slots hold. A pursuit ending in the middle
   // leaves the rest of the keys unplayed, so a game that ends by its rules is played
-  // again.
+  // again; at difficulty 1 (two gaps a row, the dog far away) few do.
   std::string burst(5, 'h');
   for (int i = 0; i < 252; ++i) {
     burst += "gh";
   }
   for (int attempt = 0; attempt < 5; ++attempt) {
     PtySession session({});
-    start_game(session);
+    start_game(session, "1");
     // The quit key last: the game has played every other key when it ends, unless its
     // rules end it first, and then the rest of the keys go into its closing line.
     session.type(burst + "q");

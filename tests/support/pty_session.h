@@ -25,6 +25,10 @@ struct PtyReport {
   bool same_modes = false;
   long cpu_ms = -1;   // the program's CPU time, once it has ended
   long peak_kib = -1; // its peak resident memory, once it has ended
+  // The shell's own peak when it started the program: the program's process began as
+  // a copy of the shell (itself a copy of the test), and the kernel counts those
+  // pages in peak_kib until the program starts.
+  long inherited_kib = -1;
 };
 
 // A new empty file, or folder, under $TMPDIR (else /tmp) whose name starts with the
@@ -105,9 +109,11 @@ public:
   bool exited_normally() const; // exit status 0
   std::string status_text() const;
   // The program's peak resident memory, once it has ended. The kernel's figure also
-  // counts the pages the program shared with the test before it started, so it
-  // bounds the program's own peak from above.
+  // counts the pages the program's process shared with the test before it started
+  // the program, so it bounds the program's own peak from above; a figure above
+  // inherited_rss_kib() is the program's own.
   long peak_rss_kib() const { return final_.peak_kib; }
+  long inherited_rss_kib() const { return final_.inherited_kib; }
   // The terminal's settings at the program's end equal those it had before it
   // started.
   bool settings_restored() const { return ended_ && final_.same_modes; }
