@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/memory/memory_console.h"
 #include "platform/posix/terminal_caps.h"
@@ -68,6 +69,8 @@ public:
 
 private:
   void query_cursor();
+  bool ask_cursor(int reply_fd, std::string_view before, std::uint64_t deadline_ms,
+                  DecodedInput& decoded, CursorReport& report);
   // Reads what the terminal has sent, decodes it and queues the records; picks up
   // resizes and resumes. Never blocks.
   void pump();

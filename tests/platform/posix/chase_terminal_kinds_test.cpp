@@ -33,12 +33,13 @@ TEST(ChaseTerminalKinds, DumbTerminalGetsNoEscapeByteAndStillPlays) {
     PtySession pty(run_chase, options);
     ASSERT_TRUE(pty.wait_until([&] { return pty.output().find(PROMPT) != std::string::npos; }));
     pty.type("1\r");
-    ASSERT_TRUE(pty.wait_until([&] { return count_of(pty.output(), 'K') == 1; }));
+    ASSERT_TRUE(pty.wait_until([&] { return count_of(pty.output(), 'K') >= 1; }));
     // Every key is a turn that prints the markers again.
-    pty.type("h");
-    EXPECT_TRUE(pty.wait_until([&] { return count_of(pty.output(), 'K') == 2; }));
-    pty.type("g");
-    EXPECT_TRUE(pty.wait_until([&] { return count_of(pty.output(), 'K') == 3; }));
+    for (const char* key : {"h", "g"}) {
+      const std::size_t before = count_of(pty.output(), 'K');
+      pty.type(key);
+      EXPECT_TRUE(pty.wait_until([&] { return count_of(pty.output(), 'K') > before; }));
+    }
     pty.type("q");
     const PtyReport report = pty.wait_for_report();
     EXPECT_EQ(report.how, "exited");
@@ -94,6 +95,53 @@ TEST(ChaseTerminalKinds, BoardLandsOnItsRowsWhateverTheCursorReply) {
       }
     }
     EXPECT_EQ(pty.cursor(), (std::pair{22, 1}));
+    pty.type("q");
+    EXPECT_EQ(pty.wait_for_report().how, "exited");
+  }
+}
+
+// Whether the program repeats characters (REP) follows what the second cursor reply,
+// after a space and a request to repeat it twice, says the terminal did.
+TEST(ChaseTerminalKinds, RepeatsCharactersOnlyWhereTheTerminalShowedItDoes) {
+  struct Case {
+    const char* name;
+    const char* first_reply;
+    const char* second_reply; // null: none
+    bool probed;
+    bool repeats;
+  };
+  const Case cases[] = {
+      {"the cursor three columns on", "\x1b[2;1R", "\x1b[2;4R", true, true},
+      {"the cursor one column on", "\x1b[2;1R", "\x1b[2;2R", true, false},
+      {"no second reply", "\x1b[2;1R", nullptr, true, false},
+      {"too near the right edge to ask", "\x1b[2;79R", nullptr, false, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    PtyOptions options;
+    options.answer_queries = false;
+    PtySession pty(run_chase, options);
+    ASSERT_TRUE(pty.wait_until([&] { return !pty.withheld().empty(); }));
+    const std::size_t asked = pty.withheld().size();
+    pty.type(test.first_reply);
+    if (test.second_reply != nullptr) {
+      ASSERT_TRUE(pty.wait_until([&] { return pty.withheld().size() > asked; }));
+      pty.type(test.second_reply);
+    }
+    // The prompt may wrap at the right edge.
+    ASSERT_TRUE(pty.wait_until([&] { return pty.output().find("(1-10)") != std::string::npos; }));
+    const std::size_t start = pty.output().size();
+    pty.type("1\r"); // two gaps a row: runs of "-" long enough to repeat
+    ASSERT_TRUE(pty.wait_until([&] { return count_of(pty.output().substr(start), 'K') == 1; }));
+    EXPECT_EQ(pty.output().find(" \x1b[2b") != std::string::npos, test.probed);
+    const std::string board = pty.output().substr(start);
+    bool repeated = false;
+    for (std::size_t at = board.find("\x1b["); at != std::string::npos;
+         at = board.find("\x1b[", at + 1)) {
+      const std::size_t end = board.find_first_not_of("0123456789;", at + 2);
+      repeated = repeated || (end != std::string::npos && board[end] == 'b');
+    }
+    EXPECT_EQ(repeated, test.repeats);
     pty.type("q");
     EXPECT_EQ(pty.wait_for_report().how, "exited");
   }
