@@ -100,6 +100,39 @@ TEST(ChaseTerminalKinds, BoardLandsOnItsRowsWhateverTheCursorReply) {
   }
 }
 
+// The bytes after the last update undo only what the program set, cut nothing short
+// with CAN (some terminals swallow the byte after it) and give the scroll margins in
+// full.
+TEST(ChaseTerminalKinds, ExitUndoesOnlyWhatWasSet) {
+  struct Case {
+    const char* term;
+    bool hides_cursor; // its entry has cursor visibility
+  };
+  const Case cases[] = {{"xterm-256color", true}, {"vt100", false}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.term);
+    PtyOptions options;
+    options.term = test.term;
+    PtySession pty(run_chase, options);
+    ASSERT_TRUE(pty.wait_until([&] { return pty.output().find(PROMPT) != std::string::npos; }));
+    pty.type("1\r");
+    ASSERT_TRUE(pty.wait_until([&] { return pty.row(21).find('K') != std::string::npos; }));
+    pty.type("q");
+    ASSERT_EQ(pty.wait_for_report().how, "exited");
+    const std::string& out = pty.output();
+    EXPECT_EQ(out.find('\x18'), std::string::npos) << "CAN sent";
+    EXPECT_EQ(out.find("\x1b[r"), std::string::npos) << "margins left to their defaults";
+    EXPECT_EQ(out.find("?2026"), std::string::npos) << "synchronized output never begun";
+    EXPECT_EQ(out.find("?9001"), std::string::npos) << "win32-input-mode never set";
+    EXPECT_EQ(out.find("?25") != std::string::npos, test.hides_cursor);
+    const std::size_t leave = out.rfind("\x1b"
+                                        "7\x1b[1;25r\x1b"
+                                        "8");
+    ASSERT_NE(leave, std::string::npos) << "scroll margins not reset";
+    EXPECT_EQ(out.find("\x1b[?7h", leave), leave + 11) << "auto-wrap not back on right after";
+  }
+}
+
 // Whether the program repeats characters (REP) follows what the second cursor reply,
 // after a space and a request to repeat it twice, says the terminal did.
 TEST(ChaseTerminalKinds, RepeatsCharactersOnlyWhereTheTerminalShowedItDoes) {
