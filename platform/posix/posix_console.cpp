@@ -90,23 +90,14 @@ PosixConsole::PosixConsole()
       last_read_ms_(monotonic_ms()) {
   memory_.set_output_redirected(!output_terminal_);
   memory_.set_input_redirected(!input_terminal_);
-  // Each leaving sequence undoes only what was set; any sequence a signal cut short
-  // ends at the first ESC of these bytes.
   std::string enter;
   std::string leave;
   if (output_terminal_) {
     enter = renderer_.enter_modes();
-    if (caps_.synchronized) {
-      leave += SYNC_END;
-    }
-    if (caps_.margins) {
-      leave += margins_reset(memory_.height());
-    }
-    leave += renderer_.leave_modes();
     if (input_terminal_ && caps_.win32_input) {
       enter += WIN32_INPUT_ON;
-      leave += WIN32_INPUT_OFF;
     }
+    leave = leave_bytes(memory_.height());
   }
   terminal_setup(input_fd_, output_terminal_ ? STDOUT_FILENO : -1, enter, leave);
   signals_install();
@@ -124,6 +115,23 @@ PosixConsole::PosixConsole()
   if (output_terminal_) {
     renderer_.start(memory_.width(), memory_.height(), start_cursor_, caps_.repeat);
   }
+}
+
+// Each leaving sequence undoes only what was set; any sequence a signal cut short
+// ends at the first ESC of these bytes.
+std::string PosixConsole::leave_bytes(int height) const {
+  std::string leave;
+  if (caps_.synchronized) {
+    leave += SYNC_END;
+  }
+  if (caps_.margins) {
+    leave += margins_reset(height);
+  }
+  leave += renderer_.leave_modes();
+  if (input_terminal_ && caps_.win32_input) {
+    leave += WIN32_INPUT_OFF;
+  }
+  return leave;
 }
 
 // The reply arrives among whatever the user types meanwhile: those keys are kept.
@@ -316,6 +324,7 @@ void PosixConsole::apply_resize() {
   memory_.set_window({0, 0, static_cast<std::int16_t>(size.width - 1),
                       static_cast<std::int16_t>(size.height - 1)});
   renderer_.resize(size.width, size.height);
+  terminal_set_leave_bytes(leave_bytes(size.height));
   screen_changed_ = true;
   if (input_terminal_) {
     InputRecord record;

@@ -77,6 +77,8 @@ private:
   void read_terminal(DecodedInput& decoded);
   void queue_records(const DecodedInput& decoded);
   void apply_resize();
+  // The bytes that give the terminal back, for a terminal of this many rows.
+  std::string leave_bytes(int height) const;
   // Sends the terminal the difference between it and the console's window.
   void update();
   // Waits until the terminal has bytes or signals_wake was called, at most

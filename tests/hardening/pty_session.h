@@ -53,6 +53,8 @@ public:
   // colours, cursor shown): the last mode sequence is the leaving one.
   bool modes_left() const;
   bool screen_contains(const std::string& text) const;
+  // Every byte the program wrote to the terminal.
+  const std::string& output() const { return output_; }
   std::string row(int y) const;
   // The emulator's cursor: column and row, from 0.
   std::pair<int, int> cursor() const;
