@@ -1,7 +1,10 @@
 // The real program in GNU screen, a terminal multiplexer with its own idea of what a
 // terminal does: a scripted game to each ending, every screen of it (as screen's
 // hardcopy gives it) equal to the in-memory console's picture of the same game. The
-// game seeds itself from the clock, so the seed is found from the first board.
+// game seeds itself from the clock, so the seed is found from the first board. POSIX
+// builds only (the build names the program there).
+#ifdef CHASE_BINARY
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,8 +24,6 @@
 #include "tests/game/game_test.h"
 
 namespace {
-
-#ifdef CHASE_BINARY
 
 using Screen = std::vector<std::string>;
 constexpr int WIDTH = 80;
@@ -388,6 +389,6 @@ TEST_F(GameInScreenTest, ScriptedGamesToEachEndingShowTheSameScreens) {
   }
 }
 
-#endif
-
 } // namespace
+
+#endif
