@@ -61,11 +61,16 @@ public:
   void stuff(const std::string& keys) { run({"-S", name_, "-X", "stuff", keys}); }
 
   // The screen once two hardcopies a little apart agree.
-  Screen settled() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // The screen once it has changed from `before` (or a second has passed: a key may
+  // change nothing) and two hardcopies a little apart agree.
+  Screen settled(const Screen& before) {
     Screen last = hardcopy();
+    for (int tries = 0; tries < 20 && last == before; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      last = hardcopy();
+    }
     for (int tries = 0; tries < 50; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
       Screen now = hardcopy();
       if (now == last) {
         return now;
@@ -260,8 +265,9 @@ protected:
     if (!session.wait_for("Difficulty (1-10):")) {
       return played;
     }
+    const Screen prompt = session.settled({});
     session.stuff(difficulty + "\r");
-    played.screens.push_back(session.settled());
+    played.screens.push_back(session.settled(prompt));
     for (int turn = 0;; ++turn) {
       const Screen& now = played.screens.back();
       if (row_has(now, "The dog got away") || row_has(now, "You got that dog")) {
@@ -272,7 +278,7 @@ protected:
       const char key = turn == quit_after ? 'q' : next(now);
       played.keys += key;
       session.stuff(std::string(1, key));
-      played.screens.push_back(session.settled());
+      played.screens.push_back(session.settled(now));
       if (key == 'q') {
         played.ending = "quit";
         break;
