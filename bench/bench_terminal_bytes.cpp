@@ -1,7 +1,10 @@
 // Bytes the terminal renderer writes for the chase game's screen work on an 80 by 25
 // terminal: the first board, an ordinary turn, a scroll of the field, a repaint after
-// the terminal lost its contents, and a screen whose every row changed. The argument is
-// the number of gaps per barrier row (2 for the easiest game, 11 for the hardest).
+// the terminal lost its contents, and a screen whose every row changed. The first
+// argument is the number of gaps per barrier row (2 for the easiest game, 11 for the
+// hardest), the second the terminal (TERMS: the capabilities its terminfo entry on
+// this machine gives, and whether it repeats characters as the start-up check finds;
+// the label names it).
 // Times of the benchmarks that pause around the console work include the pauses.
 #include <benchmark/benchmark.h>
 #include <random>
@@ -15,9 +18,21 @@ namespace {
 
 using namespace game_screen;
 
+struct Term {
+  const char* label;
+  const char* name; // $TERM
+  bool repeats;
+};
+constexpr Term TERMS[] = {{"xterm-256color (xterm, tmux)", "xterm-256color", true},
+                          {"xterm-256color (mosh: no REP)", "xterm-256color", false},
+                          {"linux", "linux", false},
+                          {"vt100", "vt100", false},
+                          {"screen (GNU screen)", "screen", false}};
+
 struct Game {
-  explicit Game(int gaps_per_row)
-      : gaps(gaps_per_row), random(2024), field(new_field(random, gaps)) {
+  explicit Game(int gaps_per_row, const Term& term = TERMS[0])
+      : gaps(gaps_per_row), repeats(term.repeats), random(2024), field(new_field(random, gaps)),
+        renderer(true, terminal_caps_for(term.name, false)) {
     out.reserve(8192);
     restart();
   }
@@ -25,7 +40,7 @@ struct Game {
   // A terminal the program has just started on, then the board as set-up draws it.
   void restart() {
     console.set_cells_unknown();
-    renderer.start(80, 25, {0, 24});
+    renderer.start(80, 25, {0, 24}, repeats);
     draw_board(console, field, markers);
   }
 
@@ -58,11 +73,12 @@ struct Game {
   }
 
   int gaps;
+  bool repeats;
   std::mt19937 random;
   Field field;
+  TerminalRenderer renderer;
   Markers markers;
   MemoryConsole console{80, 25};
-  TerminalRenderer renderer{true, TERMINAL_CAPS_VT100};
   std::string out;
 };
 
@@ -90,7 +106,9 @@ void measure_updates(benchmark::State& state, Game& game, Prepare prepare) {
 }
 
 void BM_FirstFullBoard(benchmark::State& state) {
-  Game game(static_cast<int>(state.range(0)));
+  const Term& term = TERMS[state.range(1)];
+  Game game(static_cast<int>(state.range(0)), term);
+  state.SetLabel(term.label);
   measure_updates(state, game, [&] {
     game.field = new_field(game.random, game.gaps);
     game.restart();
@@ -98,13 +116,17 @@ void BM_FirstFullBoard(benchmark::State& state) {
 }
 
 void BM_OrdinaryTurn(benchmark::State& state) {
-  Game game(static_cast<int>(state.range(0)));
+  const Term& term = TERMS[state.range(1)];
+  Game game(static_cast<int>(state.range(0)), term);
+  state.SetLabel(term.label);
   game.update();
   measure_updates(state, game, [&] { game.play_turn(); });
 }
 
 void BM_FieldScroll(benchmark::State& state) {
-  Game game(static_cast<int>(state.range(0)));
+  const Term& term = TERMS[state.range(1)];
+  Game game(static_cast<int>(state.range(0)), term);
+  state.SetLabel(term.label);
   game.update();
   measure_updates(state, game, [&] {
     game.play_turn();
@@ -159,9 +181,9 @@ void BM_UnchangedScreen(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_FirstFullBoard)->Arg(2)->Arg(6)->Arg(11);
-BENCHMARK(BM_OrdinaryTurn)->Arg(6);
-BENCHMARK(BM_FieldScroll)->Arg(2)->Arg(6)->Arg(11);
+BENCHMARK(BM_FirstFullBoard)->ArgsProduct({{2, 6, 11}, {0, 1, 2, 3, 4}});
+BENCHMARK(BM_OrdinaryTurn)->ArgsProduct({{6}, {0, 1, 2, 3, 4}});
+BENCHMARK(BM_FieldScroll)->ArgsProduct({{2, 6, 11}, {0, 1, 2, 3, 4}});
 BENCHMARK(BM_FullRepaint)->Arg(6);
 BENCHMARK(BM_EveryRowChanged);
 BENCHMARK(BM_UnchangedScreen);

@@ -22,6 +22,9 @@ constexpr std::string_view SYNC_END = "\x1b[?2026l";
 constexpr std::string_view WIN32_INPUT_ON = "\x1b[?9001h";
 constexpr std::string_view WIN32_INPUT_OFF = "\x1b[?9001l";
 constexpr std::string_view CURSOR_QUERY = "\x1b[6n";
+// A space, then REP asking for it twice more: three cells on a terminal that repeats.
+constexpr std::string_view REPEAT_PROBE = " \x1b[2b";
+constexpr int REPEAT_PROBE_CELLS = 3;
 constexpr TerminalSize FALLBACK_SIZE{80, 25};
 constexpr std::uint16_t VK_CANCEL = 0x03; // Ctrl+Break
 
@@ -87,23 +90,14 @@ PosixConsole::PosixConsole()
       last_read_ms_(monotonic_ms()) {
   memory_.set_output_redirected(!output_terminal_);
   memory_.set_input_redirected(!input_terminal_);
-  // Each leaving sequence undoes only what was set; any sequence a signal cut short
-  // ends at the first ESC of these bytes.
   std::string enter;
   std::string leave;
   if (output_terminal_) {
     enter = renderer_.enter_modes();
-    if (caps_.synchronized) {
-      leave += SYNC_END;
-    }
-    if (caps_.margins) {
-      leave += margins_reset(memory_.height());
-    }
-    leave += renderer_.leave_modes();
     if (input_terminal_ && caps_.win32_input) {
       enter += WIN32_INPUT_ON;
-      leave += WIN32_INPUT_OFF;
     }
+    leave = leave_bytes(memory_.height());
   }
   terminal_setup(input_fd_, output_terminal_ ? STDOUT_FILENO : -1, enter, leave);
   signals_install();
@@ -119,28 +113,81 @@ PosixConsole::PosixConsole()
   // might encode its reply as key records.
   terminal_enter();
   if (output_terminal_) {
-    renderer_.start(memory_.width(), memory_.height(), start_cursor_);
+    renderer_.start(memory_.width(), memory_.height(), start_cursor_, caps_.repeat);
   }
+}
+
+// Each leaving sequence undoes only what was set; any sequence a signal cut short
+// ends at the first ESC of these bytes.
+std::string PosixConsole::leave_bytes(int height) const {
+  std::string leave;
+  if (caps_.synchronized) {
+    leave += SYNC_END;
+  }
+  if (caps_.margins) {
+    leave += margins_reset(height);
+  }
+  leave += renderer_.leave_modes();
+  if (input_terminal_ && caps_.win32_input) {
+    leave += WIN32_INPUT_OFF;
+  }
+  return leave;
 }
 
 // The reply arrives among whatever the user types meanwhile: those keys are kept.
 // A reply that comes after the wait is swallowed by the decoder later.
+//
+// Whether the terminal repeats characters (REP) is seen from where a second reply
+// puts the cursor after a space and a request to repeat it twice: three columns on,
+// or one. The spaces fall on cells right of the cursor, blank on the fresh line a
+// program starts on; near the right edge, where they could wrap, there is no check.
 void PosixConsole::query_cursor() {
   const bool output_readable = (fcntl(STDOUT_FILENO, F_GETFL) & O_ACCMODE) == O_RDWR;
   const int reply_fd = input_terminal_ ? STDIN_FILENO : output_readable ? STDOUT_FILENO : -1;
-  if (reply_fd < 0 || !terminal_write(STDOUT_FILENO, CURSOR_QUERY)) {
+  if (reply_fd < 0) {
     return;
   }
-  decoder_.expect_cursor_report();
   DecodedInput decoded;
   const std::uint64_t deadline = monotonic_ms() + CURSOR_QUERY_MS;
-  while (decoded.cursor_reports.empty()) {
+  CursorReport start;
+  // A coordinate of 0 comes from a terminal that counts from 0, whose every reply is
+  // off by one: the position stays unknown, as without a reply.
+  if (ask_cursor(reply_fd, "", deadline, decoded, start) && start.column >= 1 && start.row >= 1) {
+    const auto clamp = [](int value, int limit) {
+      return static_cast<std::int16_t>(value > limit ? limit - 1 : value - 1);
+    };
+    memory_.set_cursor({clamp(start.column, memory_.width()), clamp(start.row, memory_.height())});
+    start_cursor_ = memory_.cursor();
+    CursorReport probed;
+    if (start.column + REPEAT_PROBE_CELLS <= memory_.width()) {
+      start_cursor_ = {-1, -1};
+      if (ask_cursor(reply_fd, REPEAT_PROBE, deadline, decoded, probed) &&
+          probed.row == start.row && probed.column > start.column) {
+        caps_.repeat = probed.column == start.column + REPEAT_PROBE_CELLS;
+        start_cursor_ = {static_cast<std::int16_t>(probed.column - 1),
+                         static_cast<std::int16_t>(probed.row - 1)};
+      }
+    }
+  }
+  last_read_ms_ = monotonic_ms();
+  queue_records(decoded);
+}
+
+// Writes `before` and the cursor query, and reads until the reply or the deadline.
+bool PosixConsole::ask_cursor(int reply_fd, std::string_view before, std::uint64_t deadline_ms,
+                              DecodedInput& decoded, CursorReport& report) {
+  if (!terminal_write(STDOUT_FILENO, std::string(before) + std::string(CURSOR_QUERY))) {
+    return false;
+  }
+  decoder_.expect_cursor_report();
+  const std::size_t reports = decoded.cursor_reports.size();
+  while (decoded.cursor_reports.size() == reports) {
     const std::uint64_t now = monotonic_ms();
-    if (now >= deadline) {
-      break;
+    if (now >= deadline_ms) {
+      return false;
     }
     pollfd p{reply_fd, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(deadline - now));
+    const int ready = poll(&p, 1, static_cast<int>(deadline_ms - now));
     if (ready < 0 && errno == EINTR) {
       continue;
     }
@@ -150,24 +197,12 @@ void PosixConsole::query_cursor() {
       continue;
     }
     if (n <= 0) {
-      break;
+      return false;
     }
     decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), decoded);
   }
-  last_read_ms_ = monotonic_ms();
-  // A coordinate of 0 comes from a terminal that counts from 0, whose every reply is
-  // off by one: the position stays unknown, as without a reply.
-  if (!decoded.cursor_reports.empty() && decoded.cursor_reports.front().column >= 1 &&
-      decoded.cursor_reports.front().row >= 1) {
-    const CursorReport& report = decoded.cursor_reports.front();
-    const auto clamp = [](int value, int limit) {
-      return static_cast<std::int16_t>(value > limit ? limit - 1 : value - 1);
-    };
-    memory_.set_cursor(
-        {clamp(report.column, memory_.width()), clamp(report.row, memory_.height())});
-    start_cursor_ = memory_.cursor();
-  }
-  queue_records(decoded);
+  report = decoded.cursor_reports.back();
+  return true;
 }
 
 void PosixConsole::shut_down() {
@@ -289,6 +324,7 @@ void PosixConsole::apply_resize() {
   memory_.set_window({0, 0, static_cast<std::int16_t>(size.width - 1),
                       static_cast<std::int16_t>(size.height - 1)});
   renderer_.resize(size.width, size.height);
+  terminal_set_leave_bytes(leave_bytes(size.height));
   screen_changed_ = true;
   if (input_terminal_) {
     InputRecord record;

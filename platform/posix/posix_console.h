@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/memory/memory_console.h"
 #include "platform/posix/terminal_caps.h"
@@ -68,12 +69,16 @@ public:
 
 private:
   void query_cursor();
+  bool ask_cursor(int reply_fd, std::string_view before, std::uint64_t deadline_ms,
+                  DecodedInput& decoded, CursorReport& report);
   // Reads what the terminal has sent, decodes it and queues the records; picks up
   // resizes and resumes. Never blocks.
   void pump();
   void read_terminal(DecodedInput& decoded);
   void queue_records(const DecodedInput& decoded);
   void apply_resize();
+  // The bytes that give the terminal back, for a terminal of this many rows.
+  std::string leave_bytes(int height) const;
   // Sends the terminal the difference between it and the console's window.
   void update();
   // Waits until the terminal has bytes or signals_wake was called, at most

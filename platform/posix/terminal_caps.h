@@ -19,6 +19,9 @@ struct TerminalCaps {
   bool cursor_visibility = false;   // DECTCEM
   bool synchronized = false;        // synchronized output, mode 2026
   bool win32_input = false;         // win32-input-mode, mode 9001
+  // REP: terminfo is wrong about it both ways, so it is never taken from there, only
+  // from the terminal having shown at start-up that it repeats.
+  bool repeat = false;
   friend bool operator==(const TerminalCaps&, const TerminalCaps&) = default;
 };
 

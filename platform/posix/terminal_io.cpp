@@ -3,8 +3,10 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -126,6 +128,15 @@ void terminal_setup(int input_fd, int output_fd, std::string_view enter_bytes,
   output_terminal = output_fd;
   enter_modes.set(enter_bytes);
   leave_modes.set(leave_bytes);
+}
+
+void terminal_set_leave_bytes(std::string_view leave_bytes) {
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t previous;
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  leave_modes.set(leave_bytes);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void terminal_enter_raw() {

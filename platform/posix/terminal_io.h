@@ -31,6 +31,11 @@ bool terminal_write(int fd, std::string_view bytes);
 void terminal_setup(int input_fd, int output_fd, std::string_view enter_bytes,
                     std::string_view leave_bytes);
 
+// Replaces the leave bytes, as when the terminal's size that they carry changed.
+// Call from the program's thread: signals are held off meanwhile, so a handler never
+// writes half of the old bytes and half of the new.
+void terminal_set_leave_bytes(std::string_view leave_bytes);
+
 // Raw mode on every terminal taken; nothing once released. Async-signal-safe.
 void terminal_enter_raw();
 // terminal_enter_raw, then the enter bytes. Async-signal-safe.

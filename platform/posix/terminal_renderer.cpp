@@ -35,7 +35,9 @@ const std::array<char, 256>& ascii_table() {
 TerminalRenderer::TerminalRenderer(bool utf8, const TerminalCaps& caps)
     : utf8_(utf8), caps_(caps) {}
 
-void TerminalRenderer::start(std::int16_t width, std::int16_t height, ConsoleCoord cursor) {
+void TerminalRenderer::start(std::int16_t width, std::int16_t height, ConsoleCoord cursor,
+                             bool repeats) {
+  caps_.repeat = repeats;
   resize(width, height);
   // enter_modes has set the terminal's own colours and a visible cursor.
   pen_ = TERM_DEFAULT_PEN;
@@ -268,11 +270,17 @@ void TerminalRenderer::paint_span(int y, int begin, int end, std::string& out) {
     if (x + run == end && cell == BLANK && erase_tail(y, x, run, out)) {
       return;
     }
-    // Runs are written out: repeating the last character (REP) is ignored by too
-    // many terminals that claim it, and would save little.
     const std::string_view g = glyph(cell.ch);
-    for (int i = 0; i < run; ++i) {
+    const int literal = run * static_cast<int>(g.size());
+    const int repeated = static_cast<int>(g.size()) + term_csi_length(run - 1);
+    if (caps_.repeat && run > 1 && repeated < literal) {
+      // The terminal repeats the character just printed.
       out += g;
+      term_append_csi(out, run - 1, 'b');
+    } else {
+      for (int i = 0; i < run; ++i) {
+        out += g;
+      }
     }
     std::fill_n(shown_.begin() + static_cast<std::ptrdiff_t>(at(x, y)), run, cell);
     x += run;
@@ -285,7 +293,7 @@ void TerminalRenderer::paint_span(int y, int begin, int end, std::string& out) {
 // Blanks the run of cells from x that ends a span by erasing instead of writing
 // spaces, when that is shorter; the cursor stays at x.
 bool TerminalRenderer::erase_tail(int y, int x, int run, std::string& out) {
-  const int written = run;
+  const int written = caps_.repeat ? std::min(run, 1 + term_csi_length(run - 1)) : run;
   bool to_line_end = true;
   for (int i = x + run; i < width_ && to_line_end; ++i) {
     to_line_end = wanted_[at(i, y)] == BLANK;

@@ -17,9 +17,10 @@ public:
   // terminal can do beyond the VT100 baseline; it must be a screen.
   TerminalRenderer(bool utf8, const TerminalCaps& caps);
 
-  // The terminal as the program starts, once enter_modes has been written: its size and
-  // where its cursor stands (x -1 when not known). Nothing it shows is known yet.
-  void start(std::int16_t width, std::int16_t height, ConsoleCoord cursor);
+  // The terminal as the program starts, once enter_modes has been written: its size,
+  // where its cursor stands (x -1 when not known) and whether it has shown that it
+  // repeats characters (REP). Nothing it shows is known yet.
+  void start(std::int16_t width, std::int16_t height, ConsoleCoord cursor, bool repeats);
   // The terminal has been resized (and has kept or lost whatever it likes): the next
   // update repaints every known cell.
   void resize(std::int16_t width, std::int16_t height);

@@ -1,7 +1,10 @@
 // The real program in GNU screen, a terminal multiplexer with its own idea of what a
 // terminal does: a scripted game to each ending, every screen of it (as screen's
 // hardcopy gives it) equal to the in-memory console's picture of the same game. The
-// game seeds itself from the clock, so the seed is found from the first board.
+// game seeds itself from the clock, so the seed is found from the first board. POSIX
+// builds only (the build names the program there).
+#ifdef CHASE_BINARY
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,8 +25,6 @@
 
 namespace {
 
-#ifdef CHASE_BINARY
-
 using Screen = std::vector<std::string>;
 constexpr int WIDTH = 80;
 constexpr int HEIGHT = 24; // a detached screen session's size
@@ -32,11 +33,12 @@ constexpr int HEIGHT = 24; // a detached screen session's size
 // N" or "killed by signal N".
 constexpr const char* ZOMBIE_LINE = "=== Command ";
 
-std::string find_screen() {
+// The program's path on $PATH, empty when it is not installed.
+std::string find_program(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
   for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string candidate = dir + "/screen";
+    const std::string candidate = dir + "/" + name;
     if (access(candidate.c_str(), X_OK) == 0) {
       return candidate;
     }
@@ -44,14 +46,20 @@ std::string find_screen() {
   return "";
 }
 
-// A detached screen session of its own (own socket directory) running the program.
+// A detached screen session of its own (own socket directory) running the program,
+// directly or inside another terminal multiplexer (`wrapper`, a path or empty).
 class ScreenSession {
 public:
   ScreenSession(const std::string& screen, const std::filesystem::path& dir,
-                const std::string& name)
+                const std::string& name, const std::string& wrapper)
       : screen_(screen), dir_(dir), name_(name) {
     std::ofstream(dir_ / "screenrc") << "startup_message off\nzombie kr\n";
-    run({"-c", (dir_ / "screenrc").string(), "-S", name_, "-d", "-m", CHASE_BINARY});
+    std::vector<std::string> args = {"-c", (dir_ / "screenrc").string(), "-S", name_, "-d", "-m"};
+    if (!wrapper.empty()) {
+      args.push_back(wrapper);
+    }
+    args.emplace_back(CHASE_BINARY);
+    run(args);
   }
   ~ScreenSession() { run({"-S", name_, "-X", "quit"}); }
   ScreenSession(const ScreenSession&) = delete;
@@ -60,11 +68,16 @@ public:
   void stuff(const std::string& keys) { run({"-S", name_, "-X", "stuff", keys}); }
 
   // The screen once two hardcopies a little apart agree.
-  Screen settled() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // The screen once it has changed from `before` (or a second has passed: a key may
+  // change nothing) and two hardcopies a little apart agree.
+  Screen settled(const Screen& before) {
     Screen last = hardcopy();
+    for (int tries = 0; tries < 20 && last == before; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      last = hardcopy();
+    }
     for (int tries = 0; tries < 50; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
       Screen now = hardcopy();
       if (now == last) {
         return now;
@@ -81,6 +94,20 @@ public:
         if (row.find(text) != std::string::npos) {
           return true;
         }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  // Waits until no row contains text.
+  bool wait_gone(const std::string& text) {
+    for (int tries = 0; tries < 100; ++tries) {
+      const Screen rows = hardcopy();
+      if (std::none_of(rows.begin(), rows.end(), [&](const std::string& row) {
+            return row.find(text) != std::string::npos;
+          })) {
+        return true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -231,11 +258,27 @@ struct Played {
   bool ended_cleanly = false;
 };
 
+// A game to play to an ending, with the player's policy.
+struct Script {
+  const char* ending;
+  const char* difficulty;
+  char (*next)(const Screen&);
+  int quit_after;
+};
+
+char stepping_key(const Screen& rows) {
+  return column_of(rows[20], 'K') < 22 ? 'h' : 'g';
+}
+
+constexpr Script QUIT{"quit", "1", stepping_key, 4};
+constexpr Script ESCAPE{"escape", "10", freeing_key, 40};
+constexpr Script CATCH{"catch", "1", catching_key, 40};
+
 class GameInScreenTest : public GameTest {
 protected:
   void SetUp() override {
     GameTest::SetUp();
-    screen_ = find_screen();
+    screen_ = find_program("screen");
     if (screen_.empty()) {
       GTEST_SKIP() << "GNU screen is not installed (Debian package screen)";
     }
@@ -251,16 +294,19 @@ protected:
   }
 
   // Plays in screen: the difficulty, then keys chosen by `next` from the screen
-  // until an ending or `quit_after` keys (then q).
-  Played play(const std::string& difficulty, char (*next)(const Screen&), int quit_after) {
+  // until an ending or `quit_after` keys (then q). Ended cleanly: screen saw the
+  // program end normally, or, inside dvtm, the game's window closed.
+  Played play(const std::string& difficulty, char (*next)(const Screen&), int quit_after,
+              const std::string& wrapper) {
     Played played;
     played.difficulty = difficulty;
-    ScreenSession session(screen_, dir_, "chase" + std::to_string(sessions_++));
+    ScreenSession session(screen_, dir_, "chase" + std::to_string(sessions_++), wrapper);
     if (!session.wait_for("Difficulty (1-10):")) {
       return played;
     }
+    const Screen prompt = session.settled({});
     session.stuff(difficulty + "\r");
-    played.screens.push_back(session.settled());
+    played.screens.push_back(session.settled(prompt));
     for (int turn = 0;; ++turn) {
       const Screen& now = played.screens.back();
       if (row_has(now, "The dog got away") || row_has(now, "You got that dog")) {
@@ -271,14 +317,17 @@ protected:
       const char key = turn == quit_after ? 'q' : next(now);
       played.keys += key;
       session.stuff(std::string(1, key));
-      played.screens.push_back(session.settled());
+      played.screens.push_back(session.settled(now));
       if (key == 'q') {
         played.ending = "quit";
         break;
       }
     }
-    played.ended_cleanly = session.wait_for(ZOMBIE_LINE) && !session.wait_for("exit status", 1) &&
-                           !session.wait_for("killed by signal", 1);
+    // dvtm shows no exit status: there the game's window has to close.
+    played.ended_cleanly = wrapper.empty() ? session.wait_for(ZOMBIE_LINE) &&
+                                                 !session.wait_for("exit status", 1) &&
+                                                 !session.wait_for("killed by signal", 1)
+                                           : session.wait_gone("K");
     if (played.ending == "quit") {
       // The last screen is the one the program left; screen wrote its notice below.
       Screen& last = played.screens.back();
@@ -338,6 +387,25 @@ protected:
     _exit(2); // the game should have ended
   }
 
+  // The rules decide the ending: a game that ends otherwise, or whose first board
+  // shows too little of the field to find the seed, is played again.
+  void play_and_compare(const Script& script, const std::string& wrapper) {
+    Played played;
+    std::uint64_t clock_ms = 0;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+      played = play(script.difficulty, script.next, script.quit_after, wrapper);
+      if (played.ending == script.ending &&
+          find_clock(played.screens[0], std::stoi(script.difficulty) + 1, clock_ms)) {
+        break;
+      }
+    }
+    ASSERT_EQ(played.ending, script.ending)
+        << text(played.screens.empty() ? Screen{} : played.screens.back());
+    ASSERT_NE(clock_ms, 0u) << "no seed gives the first board:\n" << text(played.screens[0]);
+    EXPECT_TRUE(played.ended_cleanly);
+    expect_same_game(played, clock_ms);
+  }
+
   void compare_now() {
     const Screen& want = replayed_->screens[replay_step_];
     if (screen() != want) {
@@ -355,39 +423,25 @@ protected:
 };
 
 TEST_F(GameInScreenTest, ScriptedGamesToEachEndingShowTheSameScreens) {
-  struct Case {
-    const char* ending;
-    const char* difficulty;
-    char (*next)(const Screen&);
-    int quit_after;
-  };
-  const Case cases[] = {
-      {"quit", "1", [](const Screen& rows) { return column_of(rows[20], 'K') < 22 ? 'h' : 'g'; },
-       4},
-      {"escape", "10", freeing_key, 40},
-      {"catch", "1", catching_key, 40},
-  };
-  for (const Case& test : cases) {
-    SCOPED_TRACE(test.ending);
-    // The rules decide the ending; a game that ends otherwise is played again.
-    // The seed is found when the first board shows enough of the field.
-    Played played;
-    std::uint64_t clock_ms = 0;
-    for (int attempt = 0; attempt < 6; ++attempt) {
-      played = play(test.difficulty, test.next, test.quit_after);
-      if (played.ending == test.ending &&
-          find_clock(played.screens[0], std::stoi(test.difficulty) + 1, clock_ms)) {
-        break;
-      }
-    }
-    ASSERT_EQ(played.ending, test.ending)
-        << text(played.screens.empty() ? Screen{} : played.screens.back());
-    ASSERT_NE(clock_ms, 0u) << "no seed gives the first board:\n" << text(played.screens[0]);
-    EXPECT_TRUE(played.ended_cleanly);
-    expect_same_game(played, clock_ms);
+  for (const Script& script : {QUIT, ESCAPE, CATCH}) {
+    SCOPED_TRACE(script.ending);
+    play_and_compare(script, "");
   }
 }
 
-#endif
+// dvtm inside screen: screen's picture is dvtm's. dvtm clears its screen when the game
+// quits, so only the endings, whose last screen waits for a line, are played.
+TEST_F(GameInScreenTest, ScriptedGamesInDvtmShowTheSameScreens) {
+  const std::string dvtm = find_program("dvtm");
+  if (dvtm.empty()) {
+    GTEST_SKIP() << "dvtm is not installed (Debian package dvtm)";
+  }
+  for (const Script& script : {ESCAPE, CATCH}) {
+    SCOPED_TRACE(script.ending);
+    play_and_compare(script, dvtm);
+  }
+}
 
 } // namespace
+
+#endif

@@ -99,6 +99,22 @@ TEST(WindowSize, ASmallerWindowShowsItsCornerOfThePicture) {
   quit_cleanly(session);
 }
 
+// The scroll margins are given back for the terminal's size at the end, not at start.
+TEST(WindowSize, ExitResetsTheMarginsOfTheTerminalAsItIsThen) {
+  PtySession session({});
+  start_game(session);
+  session.resize(100, 40);
+  session.pump(300);
+  quit_cleanly(session);
+  const std::string& out = session.output();
+  const std::size_t at = out.rfind("\x1b"
+                                   "7\x1b[1;");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(out.substr(at, 11), "\x1b"
+                                "7\x1b[1;40r\x1b"
+                                "8");
+}
+
 TEST(WindowSize, TooSmallForTheBoardSaysSoUntilItGrows) {
   PtySession::Options options;
   options.width = 40;

@@ -78,8 +78,10 @@ inline bool csi_allowed(const TerminalCaps& caps, char private_mark, const std::
     return caps.insert_delete_lines && values.size() == 1;
   case 'X':
     return caps.erase_chars && values.size() == 1;
+  case 'b':
+    return caps.repeat && values.size() == 1;
   default:
-    return false; // REP ('b') and everything else
+    return false;
   }
 }
 

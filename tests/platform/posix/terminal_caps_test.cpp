@@ -200,6 +200,40 @@ TEST(TerminalCapsTest, EntriesAreReadWholeOrNotAtAll) {
   EXPECT_FALSE(terminfo_parse(bad, entry));
 }
 
+// The entries the system's own compiler wrote, where they are installed (ncurses-base
+// has them on Debian): the reader must read them as infocmp does.
+TEST(TerminalCapsTest, TheSystemsEntriesReadAsTheyAre) {
+  const auto caps = [](bool vpa_cha_lines, bool ech, bool civis) {
+    TerminalCaps c = TERMINAL_CAPS_VT100;
+    c.row_address = c.column_address = c.insert_delete_lines = vpa_cha_lines;
+    c.reverse_index = true;
+    c.erase_chars = ech;
+    c.cursor_visibility = civis;
+    return c;
+  };
+  struct Case {
+    const char* term;
+    TerminalCaps want;
+  };
+  const Case cases[] = {
+      {"xterm-256color", caps(true, true, true)}, {"linux", caps(true, true, true)},
+      {"vt100", caps(false, false, false)},       {"screen", caps(true, false, true)},
+      {"tmux-256color", caps(true, false, true)}, {"dumb", {}}};
+  int found = 0;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.term);
+    TerminfoEntry entry;
+    if (!terminfo_load(test.term, entry)) {
+      continue;
+    }
+    ++found;
+    EXPECT_EQ(terminal_caps_decide(test.term, &entry, false), test.want);
+  }
+  if (found == 0) {
+    GTEST_SKIP() << "no terminfo database on this system";
+  }
+}
+
 // Where entries are looked up, in order, with the environment set for each case.
 class TerminfoSearchTest : public ::testing::Test {
 protected:

@@ -34,6 +34,12 @@ constexpr TerminalCaps SCREEN = [] {
   caps.erase_chars = false;
   return caps;
 }();
+// tmux is screen to terminfo, but it repeats characters and shows so at start-up.
+constexpr TerminalCaps TMUX = [] {
+  TerminalCaps caps = SCREEN;
+  caps.repeat = true;
+  return caps;
+}();
 constexpr TerminalCaps VT100 = [] {
   TerminalCaps caps = TERMINAL_CAPS_VT100;
   caps.reverse_index = true;
@@ -45,6 +51,7 @@ struct NamedCaps {
   TerminalCaps caps;
 };
 constexpr NamedCaps CAPS_SETS[] = {{"xterm with synchronized output", XTERM_SYNC},
+                                   {"tmux", TMUX},
                                    {"linux console", LINUX},
                                    {"screen and tmux", SCREEN},
                                    {"vt100", VT100},
@@ -66,7 +73,8 @@ protected:
     renderer_ = std::make_unique<TerminalRenderer>(utf8, caps);
     const VTermPos at = term_->cursor();
     renderer_->start(static_cast<std::int16_t>(width), static_cast<std::int16_t>(height),
-                     {static_cast<std::int16_t>(at.col), static_cast<std::int16_t>(at.row)});
+                     {static_cast<std::int16_t>(at.col), static_cast<std::int16_t>(at.row)},
+                     caps.repeat);
     term_->feed(renderer_->enter_modes());
   }
 
