@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/memory/memory_console.h"
+#include "platform/memory/console_model.h"
 #include "platform/posix/terminal_keys.h"
 #include "platform/posix/terminal_renderer.h"
 
@@ -82,7 +82,7 @@ private:
   bool input_terminal_;
   bool output_terminal_;
   bool utf8_;
-  MemoryConsole memory_;
+  ConsoleModel memory_;
   TerminalRenderer renderer_;
   TerminalKeyDecoder decoder_;
   int input_fd_;               // -1 once the terminal has hung up

@@ -86,7 +86,7 @@ std::string_view TerminalRenderer::glyph(std::uint8_t ch) const {
   return {&ascii_table()[ch], 1};
 }
 
-void TerminalRenderer::update(const MemoryConsole& console, std::string& out) {
+void TerminalRenderer::update(const ConsoleModel& console, std::string& out) {
   const std::size_t begin = out.size();
   capture(console);
   if (!wanted_cursor_shown_ && cursor_shown_ != 0) {
@@ -107,7 +107,7 @@ void TerminalRenderer::update(const MemoryConsole& console, std::string& out) {
   }
 }
 
-void TerminalRenderer::capture(const MemoryConsole& console) {
+void TerminalRenderer::capture(const ConsoleModel& console) {
   const ConsoleRect window = console.window();
   view_width_ = std::clamp(window.right - window.left + 1, 0, width_);
   view_height_ = std::clamp(window.bottom - window.top + 1, 0, height_);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/memory/memory_console.h"
+#include "platform/memory/console_model.h"
 #include "platform/posix/terminal_sequences.h"
 
 class TerminalRenderer {
@@ -28,7 +28,7 @@ public:
 
   // Appends to out the bytes that make the terminal show the console's window, its
   // cursor and cursor visibility.
-  void update(const MemoryConsole& console, std::string& out);
+  void update(const ConsoleModel& console, std::string& out);
 
   // The modes set while the program runs (auto-wrap off, the terminal's own colours, a
   // visible cursor) and their undoing.
@@ -46,7 +46,7 @@ private:
   };
   static constexpr Cell BLANK{' ', TERM_DEFAULT_PEN, 1};
 
-  void capture(const MemoryConsole& console);
+  void capture(const ConsoleModel& console);
   void forget_terminal();
   std::size_t at(int x, int y) const {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
