@@ -25,9 +25,11 @@ std::string trim_right(std::string text) {
 ConsoleModel::ConsoleModel(std::int16_t width, std::int16_t height)
     : width_(std::max<std::int16_t>(width, 1)), height_(std::max<std::int16_t>(height, 1)),
       cells_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)),
-      known_(cells_.size(), 1), window_{0, 0, static_cast<std::int16_t>(width_ - 1),
-                                        static_cast<std::int16_t>(height_ - 1)},
-      input_mode_(INITIAL_INPUT_MODE), output_mode_(INITIAL_OUTPUT_MODE) {}
+      known_(cells_.size(), 1), change_index_(static_cast<std::size_t>(height_), -1),
+      window_{0, 0, static_cast<std::int16_t>(width_ - 1), static_cast<std::int16_t>(height_ - 1)},
+      input_mode_(INITIAL_INPUT_MODE), output_mode_(INITIAL_OUTPUT_MODE) {
+  changes_.reserve(change_index_.size());
+}
 
 // --- Set-up ------------------------------------------------------------------
 
@@ -56,6 +58,10 @@ void ConsoleModel::set_buffer_size(std::int16_t width, std::int16_t height) {
   width_ = new_width;
   height_ = new_height;
   row_base_ = 0;
+  change_index_.assign(static_cast<std::size_t>(height_), -1);
+  changes_.clear();
+  changes_.reserve(change_index_.size());
+  all_changed_ = true;
   set_window(window_);
   cursor_ = {clamp16(cursor_.x, 0, width_ - 1), clamp16(cursor_.y, 0, height_ - 1)};
 }
@@ -150,6 +156,20 @@ bool ConsoleModel::cell_known(std::int16_t x, std::int16_t y) const {
 void ConsoleModel::set_cells_unknown() {
   std::fill(known_.begin(), known_.end(), std::uint8_t{0});
   unknown_cells_ = known_.size();
+  all_changed_ = true;
+}
+
+void ConsoleModel::clear_changes() {
+  if (all_changed_) {
+    std::fill(change_index_.begin(), change_index_.end(), -1);
+  } else {
+    for (const RowChange& change : changes_) {
+      change_index_[static_cast<std::size_t>(change.y)] = -1;
+    }
+  }
+  changes_.clear();
+  rows_moved_ = false;
+  all_changed_ = false;
 }
 
 std::string ConsoleModel::row_text(std::int16_t y) const {
@@ -239,7 +259,24 @@ const ConsoleCell& ConsoleModel::at(int x, int y) const {
   return cells_[ring_row * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
 }
 
-void ConsoleModel::mark_known(int y, int x_first, int x_last) {
+void ConsoleModel::mark_changed(int y, int x_first, int x_last) {
+  if (all_changed_) {
+    return;
+  }
+  int& index = change_index_[static_cast<std::size_t>(y)];
+  if (index < 0) {
+    index = static_cast<int>(changes_.size());
+    changes_.push_back({static_cast<std::int16_t>(y), static_cast<std::int16_t>(x_first),
+                        static_cast<std::int16_t>(x_last)});
+    return;
+  }
+  RowChange& change = changes_[static_cast<std::size_t>(index)];
+  change.first = std::min(change.first, static_cast<std::int16_t>(x_first));
+  change.last = std::max(change.last, static_cast<std::int16_t>(x_last));
+}
+
+void ConsoleModel::mark_written(int y, int x_first, int x_last) {
+  mark_changed(y, x_first, x_last);
   // Once every cell is known (always, unless a terminal backend asked otherwise)
   // this costs nothing.
   if (unknown_cells_ == 0) {
@@ -269,5 +306,5 @@ void ConsoleModel::copy_known(int y, int x_first, int x_last, const std::uint8_t
 void ConsoleModel::set_cells(int y, int x_first, int x_last, ConsoleCell fill) {
   ConsoleCell* row = &at(0, y);
   std::fill(row + x_first, row + x_last + 1, fill);
-  mark_known(y, x_first, x_last);
+  mark_written(y, x_first, x_last);
 }

@@ -61,6 +61,25 @@ public:
   // Every window row, trailing spaces removed.
   std::vector<std::string> window_lines() const;
 
+  // --- Changes -----------------------------------------------------------------
+  // What changed since clear_changes, so that a reader keeping a copy of the screen
+  // looks only at that: the buffer rows whose cells were written, filled or moved, with
+  // the first and last cell changed in each; whether rows moved (a scroll); whether
+  // every row may have changed (a fresh model, a new buffer size, the whole buffer
+  // scrolled, cells made unknown). A window moved or a cursor set is not recorded: a
+  // reader compares those itself.
+  struct RowChange {
+    std::int16_t y;
+    std::int16_t first;
+    std::int16_t last;
+  };
+  // Each changed row once, in the order it first changed; incomplete while
+  // all_changed() holds.
+  const std::vector<RowChange>& changed_rows() const { return changes_; }
+  bool rows_moved() const { return rows_moved_; }
+  bool all_changed() const { return all_changed_; }
+  void clear_changes();
+
   // --- The platform calls answered on the model ----------------------------------
   // Each behaves as the ConsolePlatform call of the same name on a real console.
   ConsoleHandle get_std_handle(StdStream which);
@@ -95,7 +114,9 @@ private:
   bool in_buffer(ConsoleCoord cell) const;
   ConsoleCell& at(int x, int y);
   const ConsoleCell& at(int x, int y) const;
-  void mark_known(int y, int x_first, int x_last);
+  // Cells x_first to x_last of row y were written or filled: known now, and changed.
+  void mark_written(int y, int x_first, int x_last);
+  void mark_changed(int y, int x_first, int x_last);
   // Gives the cells from x_first to x_last of row y the known flags given.
   void copy_known(int y, int x_first, int x_last, const std::uint8_t* flags);
   void set_cells(int y, int x_first, int x_last, ConsoleCell fill);
@@ -113,6 +134,13 @@ private:
   std::vector<std::uint8_t> scratch_known_;
   std::size_t unknown_cells_ = 0;
   std::vector<ConsoleCell> scratch_; // a moved rectangle's copy, kept to avoid allocations
+
+  // The changed rows, and where each buffer row stands among them (-1: unchanged), so
+  // that recording and clearing cost what changed.
+  std::vector<RowChange> changes_;
+  std::vector<int> change_index_;
+  bool rows_moved_ = false;
+  bool all_changed_ = true;
 
   ConsoleRect window_;
   ConsoleCoord cursor_;

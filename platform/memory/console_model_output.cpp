@@ -68,7 +68,7 @@ std::uint32_t ConsoleModel::fill_run(ConsoleCoord first, std::uint32_t count, bo
         row[i].attributes = value.attributes;
       }
     }
-    mark_known(y, x, last);
+    mark_written(y, x, last);
     done += static_cast<std::uint32_t>(last - x + 1);
     x = 0;
   }
@@ -104,7 +104,9 @@ bool ConsoleModel::scroll_whole_rows(const ConsoleRect& moved, int dy, ConsoleCe
   if (rows == 0 || 2 * rows > height_) {
     return false;
   }
+  // Every buffer row now stands at another ring row.
   if (dy < 0 && moved.top == rows && moved.bottom == height_ - 1) {
+    all_changed_ = true;
     row_base_ = (row_base_ + rows) % height_;
     for (int y = height_ - rows; y < height_; ++y) {
       set_cells(y, 0, width_ - 1, fill);
@@ -112,6 +114,7 @@ bool ConsoleModel::scroll_whole_rows(const ConsoleRect& moved, int dy, ConsoleCe
     return true;
   }
   if (dy > 0 && moved.top == 0 && moved.bottom == height_ - 1 - rows) {
+    all_changed_ = true;
     row_base_ = (row_base_ + height_ - rows) % height_;
     for (int y = 0; y < rows; ++y) {
       set_cells(y, 0, width_ - 1, fill);
@@ -150,6 +153,7 @@ bool ConsoleModel::scroll_buffer(ConsoleHandle handle, const ConsoleRect& source
     return false;
   }
 
+  rows_moved_ = true;
   const bool clip_is_buffer =
       clip_left == 0 && clip_top == 0 && clip_right == width_ - 1 && clip_bottom == height_ - 1;
   const ConsoleRect moved{static_cast<std::int16_t>(src_left), static_cast<std::int16_t>(src_top),
@@ -195,6 +199,7 @@ bool ConsoleModel::scroll_buffer(ConsoleHandle handle, const ConsoleRect& source
         static_cast<std::size_t>(dst_left - dx - src_left);
     std::copy_n(scratch_.begin() + static_cast<std::ptrdiff_t>(from), dst_right - dst_left + 1,
                 &at(dst_left, y));
+    mark_changed(y, dst_left, dst_right);
     if (!scratch_known_.empty()) {
       copy_known(y, dst_left, dst_right, &scratch_known_[from]);
     }
@@ -225,7 +230,7 @@ bool ConsoleModel::write_output(ConsoleHandle handle, const ConsoleCell* cells,
     const int block_x = cells_origin.x + (left - region.left);
     const ConsoleCell* from = cells + static_cast<std::ptrdiff_t>(block_y) * cells_size.x + block_x;
     std::copy_n(from, right - left + 1, &at(left, y));
-    mark_known(y, left, right);
+    mark_written(y, left, right);
   }
   region = {static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
             static_cast<std::int16_t>(right), static_cast<std::int16_t>(bottom)};
