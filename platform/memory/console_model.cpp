@@ -249,16 +249,6 @@ bool ConsoleModel::in_buffer(ConsoleCoord cell) const {
   return cell.x >= 0 && cell.x < width_ && cell.y >= 0 && cell.y < height_;
 }
 
-ConsoleCell& ConsoleModel::at(int x, int y) {
-  const std::size_t ring_row = static_cast<std::size_t>((row_base_ + y) % height_);
-  return cells_[ring_row * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
-}
-
-const ConsoleCell& ConsoleModel::at(int x, int y) const {
-  const std::size_t ring_row = static_cast<std::size_t>((row_base_ + y) % height_);
-  return cells_[ring_row * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
-}
-
 void ConsoleModel::mark_changed(int y, int x_first, int x_last) {
   if (all_changed_) {
     return;

@@ -97,6 +97,9 @@ public:
                      ConsoleCoord destination, ConsoleCell fill);
   bool write_output(ConsoleHandle handle, const ConsoleCell* cells, ConsoleCoord cells_size,
                     ConsoleCoord cells_origin, ConsoleRect& region);
+  // Straight into the row's cells, with no block of cells built first.
+  bool write_characters(ConsoleHandle handle, const std::uint8_t* chars, std::uint32_t count,
+                        std::uint16_t attributes, ConsoleCoord first);
   bool set_window_info(ConsoleHandle handle, bool absolute, const ConsoleRect& window);
   // Raw bytes to the output handle are accepted and dropped: on a console they would
   // only pass through its own text processing, which nothing here relies on.
@@ -112,8 +115,15 @@ private:
   bool is_console_input(ConsoleHandle handle) const;
   bool is_console_output(ConsoleHandle handle) const;
   bool in_buffer(ConsoleCoord cell) const;
-  ConsoleCell& at(int x, int y);
-  const ConsoleCell& at(int x, int y) const;
+  // Cell (x, y) of the buffer, through the ring of rows; a comparison, not a division,
+  // since both the base and the row are below the height.
+  std::size_t index(int x, int y) const {
+    const int ring_row = row_base_ + y < height_ ? row_base_ + y : row_base_ + y - height_;
+    return static_cast<std::size_t>(ring_row) * static_cast<std::size_t>(width_) +
+           static_cast<std::size_t>(x);
+  }
+  ConsoleCell& at(int x, int y) { return cells_[index(x, y)]; }
+  const ConsoleCell& at(int x, int y) const { return cells_[index(x, y)]; }
   // Cells x_first to x_last of row y were written or filled: known now, and changed.
   void mark_written(int y, int x_first, int x_last);
   void mark_changed(int y, int x_first, int x_last);

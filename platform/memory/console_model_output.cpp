@@ -1,8 +1,17 @@
 // The console model's output calls: buffer information, the cursor, fills, cell
 // writes, scrolling, the window and raw bytes.
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 
 #include "platform/memory/console_model.h"
+
+// write_characters stores each cell as a 32-bit word: the character in the low byte,
+// the attribute in the high half.
+static_assert(sizeof(ConsoleCell) == 4 && offsetof(ConsoleCell, ch) == 0 &&
+              offsetof(ConsoleCell, attributes) == 2);
+static_assert(std::endian::native == std::endian::little);
 
 bool ConsoleModel::get_screen_buffer_info(ConsoleHandle handle, ConsoleBufferInfo& info) {
   if (!is_console_output(handle)) {
@@ -234,6 +243,30 @@ bool ConsoleModel::write_output(ConsoleHandle handle, const ConsoleCell* cells,
   }
   region = {static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
             static_cast<std::int16_t>(right), static_cast<std::int16_t>(bottom)};
+  return true;
+}
+
+bool ConsoleModel::write_characters(ConsoleHandle handle, const std::uint8_t* chars,
+                                    std::uint32_t count, std::uint16_t attributes,
+                                    ConsoleCoord first) {
+  // The region write_output would be given, clipped as it clips it.
+  const int left = std::max<int>(first.x, 0);
+  const int right = static_cast<int>(std::min<std::int64_t>(
+      std::int64_t{first.x} + std::min(count, WRITE_CHARACTERS_MAX) - 1, width_ - 1));
+  if (!is_console_output(handle) || chars == nullptr || first.y < 0 || first.y >= height_ ||
+      left > right) {
+    return false;
+  }
+  const std::uint8_t* from = chars + (left - first.x);
+  auto* to = reinterpret_cast<unsigned char*>(&at(left, first.y));
+  // One 32-bit word per cell (character low, attribute high), which the compiler
+  // turns into wide stores.
+  const std::uint32_t attribute_bits = std::uint32_t{attributes} << 16;
+  for (int i = 0; i <= right - left; ++i) {
+    const std::uint32_t word = from[i] | attribute_bits;
+    std::memcpy(to + static_cast<std::size_t>(i) * sizeof word, &word, sizeof word);
+  }
+  mark_written(first.y, left, right);
   return true;
 }
 

@@ -121,6 +121,13 @@ bool MemoryConsole::write_output(ConsoleHandle handle, const ConsoleCell* cells,
          ConsoleModel::write_output(handle, cells, cells_size, cells_origin, region);
 }
 
+bool MemoryConsole::write_characters(ConsoleHandle handle, const std::uint8_t* chars,
+                                     std::uint32_t count, std::uint16_t attributes,
+                                     ConsoleCoord first) {
+  return !injected_failure(ConsoleCall::write_output) &&
+         ConsoleModel::write_characters(handle, chars, count, attributes, first);
+}
+
 bool MemoryConsole::set_window_info(ConsoleHandle handle, bool absolute,
                                     const ConsoleRect& window) {
   return !injected_failure(ConsoleCall::set_window_info) &&

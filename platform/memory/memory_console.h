@@ -159,6 +159,9 @@ public:
                      ConsoleCoord destination, ConsoleCell fill) override;
   bool write_output(ConsoleHandle handle, const ConsoleCell* cells, ConsoleCoord cells_size,
                     ConsoleCoord cells_origin, ConsoleRect& region) override;
+  // Counted, and failed, as the write_output it stands for.
+  bool write_characters(ConsoleHandle handle, const std::uint8_t* chars, std::uint32_t count,
+                        std::uint16_t attributes, ConsoleCoord first) override;
   bool set_window_info(ConsoleHandle handle, bool absolute, const ConsoleRect& window) override;
   bool write_file(ConsoleHandle handle, const void* bytes, std::uint32_t count,
                   std::uint32_t& written) override;

@@ -46,6 +46,8 @@ public:
                      ConsoleCoord destination, ConsoleCell fill) override;
   bool write_output(ConsoleHandle handle, const ConsoleCell* cells, ConsoleCoord cells_size,
                     ConsoleCoord cells_origin, ConsoleRect& region) override;
+  bool write_characters(ConsoleHandle handle, const std::uint8_t* chars, std::uint32_t count,
+                        std::uint16_t attributes, ConsoleCoord first) override;
   bool set_window_info(ConsoleHandle handle, bool absolute, const ConsoleRect& window) override;
   bool write_file(ConsoleHandle handle, const void* bytes, std::uint32_t count,
                   std::uint32_t& written) override;
