@@ -69,6 +69,7 @@ void TerminalRenderer::forget_terminal() {
   pen_ = TERM_PEN_UNKNOWN;
   cursor_shown_ = -1;
   copy_trusted_ = false;
+  shown_unknown_ = true;
 }
 
 std::string TerminalRenderer::enter_modes() {
@@ -119,6 +120,7 @@ void TerminalRenderer::update(ConsoleModel& console, std::string& out) {
     cost_[static_cast<std::size_t>(span.y)] = 0;
   }
   copy_trusted_ = true;
+  shown_unknown_ = false;
   place_cursor(out);
   if (out.size() - begin > SYNC_THRESHOLD) {
     out.insert(begin, SYNC_BEGIN);

@@ -114,6 +114,7 @@ private:
   std::vector<RowSpan> captured_; // the parts of rows read from the console in this update
   ConsoleRect window_{};          // the console's window at the last update
   bool copy_trusted_ = false;     // wanted_ holds the window and shown_ has been painted
+  bool shown_unknown_ = true;     // nothing the terminal shows is known (no update since)
   std::string scratch_;
   TermCursor cursor_;
   TermCursor wanted_cursor_; // x -1: the cursor lies outside the view

@@ -53,8 +53,9 @@ bool TerminalRenderer::scroll_keeps_unknown(int shift, int top, int bottom) cons
 // Scrolls part of the terminal when that brings rows it already shows to where the
 // console's window wants them for fewer bytes than painting them; true if it did.
 bool TerminalRenderer::scroll_if_cheaper(std::string& out) {
-  // A scroll moves whole terminal rows, so the view must span them.
-  if (view_width_ != width_ || width_ == 0 || view_height_ < 2) {
+  // A scroll moves whole terminal rows, so the view must span them; and it can only
+  // bring rows into place that the terminal is known to show.
+  if (view_width_ != width_ || width_ == 0 || view_height_ < 2 || shown_unknown_) {
     return false;
   }
   hash_rows();
