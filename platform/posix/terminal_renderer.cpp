@@ -98,22 +98,7 @@ void TerminalRenderer::update(ConsoleModel& console, std::string& out) {
     cursor_shown_ = 0;
   }
   if (compare_rows()) {
-    // A scroll or a clear changes what the terminal shows where the console did not
-    // change: then every row is painted.
-    bool every_row = false;
-    if (large_change) {
-      every_row = scroll_if_cheaper(out);
-      every_row = clear_if_cheaper(out) || every_row;
-    }
-    if (every_row) {
-      for (int y = 0; y < view_height_; ++y) {
-        paint_row({y, 0, view_width_}, out);
-      }
-    } else {
-      for (const RowSpan& span : captured_) {
-        paint_row(span, out);
-      }
-    }
+    paint(large_change, out);
   }
   // Every row painted now shows what the console holds.
   for (const RowSpan& span : captured_) {
@@ -125,6 +110,25 @@ void TerminalRenderer::update(ConsoleModel& console, std::string& out) {
   if (out.size() - begin > SYNC_THRESHOLD) {
     out.insert(begin, SYNC_BEGIN);
     out += SYNC_END;
+  }
+}
+
+// A scroll or a clear changes what the terminal shows where the console did not change:
+// then every row is painted, else only the parts of rows read.
+void TerminalRenderer::paint(bool large_change, std::string& out) {
+  bool every_row = false;
+  if (large_change) {
+    every_row = scroll_if_cheaper(out);
+    every_row = clear_if_cheaper(out) || every_row;
+  }
+  if (!every_row) {
+    for (const RowSpan& span : captured_) {
+      paint_row(span, out);
+    }
+    return;
+  }
+  for (int y = 0; y < view_height_; ++y) {
+    paint_row({y, 0, view_width_}, out);
   }
 }
 

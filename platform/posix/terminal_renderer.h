@@ -74,6 +74,7 @@ private:
   };
   int row_cost(const Cell* wanted, const Cell* shown, int begin, int end) const;
   bool clear_if_cheaper(std::string& out);
+  void paint(bool large_change, std::string& out);
   void paint_row(const RowSpan& span, std::string& out);
   int bridge_end(int y, int gap_start) const;
   void paint_span(int y, int begin, int end, std::string& out);
@@ -91,6 +92,7 @@ private:
   bool scroll_if_cheaper(std::string& out);
   void hash_rows();
   Shift best_shift() const;
+  int shift_score(Shift& shift) const;
   int region_gain(const Shift& shift, int top, int bottom);
   const Cell* shown_after(int y, int shift, int top, int bottom) const;
   bool scroll_keeps_unknown(int shift, int top, int bottom) const;

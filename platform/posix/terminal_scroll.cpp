@@ -102,40 +102,43 @@ void TerminalRenderer::hash_rows() {
   }
 }
 
-// The shift that saves the most repainting, counting only the rows it puts right.
+// The shift that saves the most repainting.
 TerminalRenderer::Shift TerminalRenderer::best_shift() const {
-  const int height = view_height_;
   Shift best;
   int best_score = 0;
-  for (int lines = 1 - height; lines < height; ++lines) {
-    if (lines == 0) {
-      continue;
-    }
+  for (int lines = 1 - view_height_; lines < view_height_; ++lines) {
     Shift shift{lines, -1, -1};
-    int score = 0;
-    for (const int y : changed_rows_) {
-      const int source = y - lines;
-      if (source < 0 || source >= height ||
-          wanted_hash_[static_cast<std::size_t>(y)] !=
-              shown_hash_[static_cast<std::size_t>(source)]) {
-        continue;
-      }
-      const Cell* wanted = &wanted_[at(0, y)];
-      if (!std::equal(wanted, wanted + width_, &shown_[at(0, source)])) {
-        continue;
-      }
-      score += cost_[static_cast<std::size_t>(y)];
-      if (shift.first < 0) {
-        shift.first = y;
-      }
-      shift.last = y;
-    }
+    const int score = lines == 0 ? 0 : shift_score(shift);
     if (score > best_score) {
       best_score = score;
       best = shift;
     }
   }
   return best;
+}
+
+// The repainting a shift by shift.lines saves, counting only the rows it puts right;
+// sets the first and last of them.
+int TerminalRenderer::shift_score(Shift& shift) const {
+  int score = 0;
+  for (const int y : changed_rows_) {
+    const int source = y - shift.lines;
+    if (source < 0 || source >= view_height_ ||
+        wanted_hash_[static_cast<std::size_t>(y)] !=
+            shown_hash_[static_cast<std::size_t>(source)]) {
+      continue;
+    }
+    const Cell* wanted = &wanted_[at(0, y)];
+    if (!std::equal(wanted, wanted + width_, &shown_[at(0, source)])) {
+      continue;
+    }
+    score += cost_[static_cast<std::size_t>(y)];
+    if (shift.first < 0) {
+      shift.first = y;
+    }
+    shift.last = y;
+  }
+  return score;
 }
 
 // Bytes saved by scrolling the rows top to bottom by the shift, set-up included, or 0
