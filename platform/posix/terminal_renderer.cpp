@@ -56,6 +56,7 @@ void TerminalRenderer::resize(std::int16_t width, std::int16_t height) {
   cost_.assign(static_cast<std::size_t>(height_), 0);
   changed_rows_.reserve(static_cast<std::size_t>(height_));
   captured_.reserve(static_cast<std::size_t>(height_));
+  blank_from_.assign(static_cast<std::size_t>(height_), width_);
   forget_terminal();
 }
 
@@ -162,6 +163,10 @@ void TerminalRenderer::capture_all(const ConsoleModel& console, const ConsoleRec
     capture_row(console, window, y, 0, view_width_);
     captured_.push_back({y, 0, view_width_});
   }
+  for (int y = 0; y < height_; ++y) {
+    blank_from_[static_cast<std::size_t>(y)] = width_;
+    find_blank_tail(y, width_);
+  }
 }
 
 // Only the changed cells inside the window; top to bottom, the order rows are painted in.
@@ -174,10 +179,27 @@ void TerminalRenderer::capture_changes(const ConsoleModel& console, const Consol
       continue;
     }
     capture_row(console, window, y, begin, end);
+    find_blank_tail(y, end);
     captured_.push_back({y, begin, end});
   }
   std::sort(captured_.begin(), captured_.end(),
             [](const RowSpan& a, const RowSpan& b) { return a.y < b.y; });
+}
+
+// The cells from end on are unchanged: when a cell that is not blank stands among
+// them the tail stays as it was; otherwise it starts after the last cell before end that
+// is not blank (on the game's rows a few cells back).
+void TerminalRenderer::find_blank_tail(int y, int end) {
+  int& from = blank_from_[static_cast<std::size_t>(y)];
+  if (end < from) {
+    return;
+  }
+  const Cell* wanted = &wanted_[at(0, y)];
+  int x = end;
+  while (x > 0 && wanted[x - 1] == BLANK) {
+    --x;
+  }
+  from = x;
 }
 
 // The window lies inside the buffer, so a row's cells are read at once.
@@ -350,10 +372,7 @@ void TerminalRenderer::paint_span(int y, int begin, int end, std::string& out) {
 // spaces, when that is shorter; the cursor stays at x.
 bool TerminalRenderer::erase_tail(int y, int x, int run, std::string& out) {
   const int written = std::min(run, 1 + term_csi_length(run - 1));
-  bool to_line_end = true;
-  for (int i = x + run; i < width_ && to_line_end; ++i) {
-    to_line_end = wanted_[at(i, y)] == BLANK;
-  }
+  const bool to_line_end = blank_from_[static_cast<std::size_t>(y)] <= x + run;
   const int erased = to_line_end ? static_cast<int>(ERASE_LINE_END.size()) : term_csi_length(run);
   if (erased >= written) {
     return false;

@@ -56,6 +56,8 @@ private:
   void capture_changes(const ConsoleModel& console, const ConsoleRect& window);
   void capture_row(const ConsoleModel& console, const ConsoleRect& window, int y, int begin,
                    int end);
+  // Brings blank_from_[y] up to date once cells before end have been read.
+  void find_blank_tail(int y, int end);
   void forget_terminal();
   std::size_t at(int x, int y) const {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
@@ -114,6 +116,7 @@ private:
   std::vector<int> cost_;         // bytes estimated to repaint each row as it stands
   std::vector<int> changed_rows_; // rows that need painting, for scroll detection
   std::vector<RowSpan> captured_; // the parts of rows read from the console in this update
+  std::vector<int> blank_from_;   // per row, the column from which every wanted cell is blank
   ConsoleRect window_{};          // the console's window at the last update
   bool copy_trusted_ = false;     // wanted_ holds the window and shown_ has been painted
   bool shown_unknown_ = true;     // nothing the terminal shows is known (no update since)
