@@ -1,8 +1,11 @@
 // console_print into the in-memory console, each case next to memcpy of the same
-// bytes. Heap allocations per print are reported as allocs/op.
+// bytes, and the long run next to its real floor: the same bytes turned into cells in
+// a buffer of the console's layout. Heap allocations per print are reported as
+// allocs/op.
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "alloc_count.h"
 #include "console/console_print.h"
@@ -35,6 +38,25 @@ void memcpy_bytes(benchmark::State& state, const std::string& bytes) {
 
 void BM_memcpy_run(benchmark::State& state) {
   memcpy_bytes(state, run);
+}
+
+// One cell per byte, the character and the attribute, in an 80 by 25 buffer of cells
+// from its top-left corner: what printing the run has to do at the least. Each cell
+// is stored as one 32-bit word (character low, attribute high), the fastest way.
+void BM_cells_run(benchmark::State& state) {
+  static_assert(sizeof(ConsoleCell) == 4);
+  std::vector<ConsoleCell> buffer(80 * 25);
+  constexpr std::uint32_t attribute_bits = std::uint32_t{7} << 16;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(buffer.data());
+    auto* cells = reinterpret_cast<unsigned char*>(buffer.data());
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      const std::uint32_t word = static_cast<std::uint8_t>(run[i]) | attribute_bits;
+      std::memcpy(cells + i * sizeof word, &word, sizeof word);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * run.size()));
 }
 
 void BM_print_run(benchmark::State& state) {
@@ -89,6 +111,7 @@ void BM_print_line_bottom_80x9001(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_memcpy_run);
+BENCHMARK(BM_cells_run);
 BENCHMARK(BM_print_run);
 BENCHMARK(BM_memcpy_line);
 BENCHMARK(BM_print_line_bottom_80x25);

@@ -1,6 +1,7 @@
 // The terminal backend in a pseudo-terminal, each figure beside a yardstick: start-up
 // to the first prompt (a minimal program printing one line), key-to-screen latency
-// (a raw echo loop) and the CPU the game uses while it waits for a key.
+// and the CPU of one turn (a raw echo loop), and the CPU the game uses while it waits
+// for a key.
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -27,6 +28,8 @@ constexpr const char* PROMPT = "Difficulty (1-10):";
 
 // The latency yardstick: raw mode, and every byte typed straight back.
 [[noreturn]] void raw_echo(int report_fd) {
+  const std::string line = "pid " + std::to_string(getpid()) + "\n";
+  [[maybe_unused]] const ssize_t reported = write(report_fd, line.data(), line.size());
   close(report_fd);
   termios settings{};
   tcgetattr(STDIN_FILENO, &settings);
@@ -100,6 +103,49 @@ void key_to_screen(benchmark::State& state, PtySession& pty) {
   }
   std::sort(times.begin(), times.end());
   state.counters["median_us"] = times.empty() ? 0 : times[times.size() / 2] * 1e6;
+  state.counters["p99_us"] = times.empty() ? 0 : times[times.size() * 99 / 100] * 1e6;
+}
+
+pid_t reported_pid(const PtySession& pty) {
+  pid_t pid = -1;
+  for (const std::string& line : pty.lines()) {
+    std::sscanf(line.c_str(), "pid %d", &pid);
+  }
+  return pid;
+}
+
+// The CPU time the process has had, in nanoseconds, from the scheduler's statistics.
+std::uint64_t cpu_ns(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/schedstat");
+  std::uint64_t ns = 0;
+  file >> ns;
+  return ns;
+}
+
+// The program's CPU time per key, each key typed once the answer to the previous one
+// has reached the screen (so every key goes the whole way: decoding, the program's
+// work, the update). keys alternates between the two keys given.
+void cpu_per_key(benchmark::State& state, PtySession& pty, const std::string& keys) {
+  const pid_t pid = reported_pid(pty);
+  std::size_t next = 0;
+  std::uint64_t total = 0;
+  for (auto _ : state) {
+    const std::size_t before = pty.output().size();
+    const std::uint64_t cpu_before = cpu_ns(pid);
+    pty.type(std::string(1, keys[next]));
+    next = (next + 1) % keys.size();
+    if (!pty.wait_until([&] { return pty.output().size() > before; }, 1000)) {
+      state.SkipWithError("a key changed nothing on the screen");
+      return;
+    }
+    // Lets the program finish the turn and go back to waiting.
+    pty.wait_until([] { return false; }, 1);
+    const std::uint64_t used = cpu_ns(pid) - cpu_before;
+    total += used;
+    state.SetIterationTime(static_cast<double>(used) * 1e-9);
+  }
+  state.counters["cpu_us_per_key"] =
+      static_cast<double>(total) * 1e-3 / static_cast<double>(state.iterations());
 }
 
 long cpu_ticks(pid_t pid) {
@@ -184,6 +230,80 @@ BENCHMARK(BM_StartUpToFirstPrompt_Chase)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
+// Rows 1 to 25 of the screen as text.
+std::string board_text(const PtySession& pty) {
+  std::string text;
+  for (int row = 1; row <= 25; ++row) {
+    text += pty.row(row) + "\n";
+  }
+  return text;
+}
+
+// One key, then the screen's answer.
+void play(PtySession& pty, char key) {
+  const std::string before = board_text(pty);
+  pty.type(std::string(1, key));
+  pty.wait_until([&] { return board_text(pty) != before; }, 1000);
+}
+
+// Left and right between two columns of the player's row with a barrier above both,
+// so that no turn scrolls the field: the keys of an ordinary turn, "gh" or "hg", or
+// empty when the game has no such place or ended while it was looked for.
+std::string ordinary_turn_keys(PtySession& pty) {
+  // The dog climbs to where it stays (or gets away) within a few turns.
+  for (int turn = 0; turn < 20; ++turn) {
+    play(pty, turn % 2 == 0 ? 'g' : 'h');
+  }
+  pty.settle(50);
+  const std::string barrier = pty.row(20);
+  const std::size_t player = pty.row(21).find('K');
+  if (screen_shows(pty, "dog") || player == std::string::npos || player + 1 >= barrier.size() ||
+      barrier[player] != '-') {
+    return {};
+  }
+  if (player > 10 && barrier[player - 1] == '-') {
+    return "gh";
+  }
+  if (player < 29 && barrier[player + 1] == '-') {
+    return "hg";
+  }
+  return {};
+}
+
+// The CPU of one ordinary turn of the game (two markers moved) on a terminal of the
+// size given: the whole path from the key's bytes to the update's.
+void BM_TurnCpu_Chase(benchmark::State& state) {
+  PtyOptions options;
+  options.columns = static_cast<int>(state.range(0));
+  options.rows = static_cast<int>(state.range(1));
+  // A game with no such place, or whose dog gets away at once, is started again.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    PtySession pty([](int report_fd) { run_binary(CHASE_BINARY, report_fd); }, options);
+    if (!chase_on_board(pty)) {
+      state.SkipWithError("the board never appeared");
+      return;
+    }
+    const std::string keys = ordinary_turn_keys(pty);
+    if (keys.empty()) {
+      continue;
+    }
+    const std::string field = pty.row(2) + pty.row(20);
+    cpu_per_key(state, pty, keys);
+    if (screen_shows(pty, "dog") || pty.row(2) + pty.row(20) != field) {
+      state.SkipWithError("a turn was not an ordinary one");
+    }
+    return;
+  }
+  state.SkipWithError("every game ended at once");
+}
+BENCHMARK(BM_TurnCpu_Chase)
+    ->Args({80, 25})
+    ->Args({200, 60})
+    ->Args({400, 200})
+    ->UseManualTime()
+    ->Iterations(500)
+    ->Unit(benchmark::kMicrosecond);
+
 void BM_KeyToScreen_Chase(benchmark::State& state) {
   PtySession pty({});
   if (!chase_on_board(pty)) {
@@ -229,5 +349,16 @@ void BM_KeyToScreen_RawEcho(benchmark::State& state) {
   key_to_screen(state, pty);
 }
 BENCHMARK(BM_KeyToScreen_RawEcho)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// The floor under a turn's CPU: a key read and its byte written back.
+void BM_TurnCpu_RawEcho(benchmark::State& state) {
+  PtySession pty(raw_echo);
+  if (!pty.wait_until([&] { return pty.output().find("ready") != std::string::npos; })) {
+    state.SkipWithError("the echo program never started");
+    return;
+  }
+  cpu_per_key(state, pty, "gh");
+}
+BENCHMARK(BM_TurnCpu_RawEcho)->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);
 
 } // namespace

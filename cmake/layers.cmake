@@ -5,17 +5,22 @@
 # linked, and an include of a layer that is not linked (an upward include) fails to
 # compile.
 
-# chase_layer_headers(target folder [TOP_ONLY]): shows `folder` of the source tree as
+# chase_layer_headers(target folder [TOP_ONLY] [HEADERS h...]): shows `folder` of the source tree as
 # "folder/..." to the target's own sources and to everything that links the target.
 # TOP_ONLY shows the folder's own headers without its subfolders: the platform
-# interface without the backends that live beneath it.
+# interface without the backends that live beneath it. HEADERS shows only the headers
+# named: the console model without the test console beside it.
 function(chase_layer_headers target folder)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "TOP_ONLY" "" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "TOP_ONLY" "" "HEADERS")
   set(root ${CMAKE_BINARY_DIR}/include/${target})
   set(source ${PROJECT_SOURCE_DIR}/${folder})
-  if(arg_TOP_ONLY)
+  if(arg_TOP_ONLY OR arg_HEADERS)
     file(MAKE_DIRECTORY ${root}/${folder})
-    file(GLOB headers RELATIVE ${source} ${source}/*.h)
+    if(arg_HEADERS)
+      set(headers ${arg_HEADERS})
+    else()
+      file(GLOB headers RELATIVE ${source} ${source}/*.h)
+    endif()
     foreach(header ${headers})
       file(CREATE_LINK ${source}/${header} ${root}/${folder}/${header} SYMBOLIC)
     endforeach()

@@ -37,28 +37,34 @@ struct ControlTable {
 };
 constexpr ControlTable control_table;
 
-// Every control byte lies below 14, so eight bytes at a time are passed over when
-// none of them does; a word that holds such a byte is looked at byte by byte.
+// Every control byte lies below 14, so 32 bytes at a time are passed over when none
+// of their four words holds such a byte; the block that does is looked at byte by byte.
 constexpr std::uint64_t ONES = 0x0101010101010101;
 constexpr std::uint64_t HIGHS = 0x8080808080808080;
-constexpr bool has_byte_below_14(std::uint64_t word) {
-  return ((word - ONES * 14) & ~word & HIGHS) != 0;
+constexpr std::uint64_t below_14(std::uint64_t word) {
+  return (word - ONES * 14) & ~word & HIGHS;
+}
+constexpr std::size_t BLOCK = 32;
+
+bool block_has_byte_below_14(const std::uint8_t* bytes) {
+  std::uint64_t words[BLOCK / 8];
+  std::memcpy(words, bytes, BLOCK);
+  return (below_14(words[0]) | below_14(words[1]) | below_14(words[2]) | below_14(words[3])) != 0;
 }
 
 const std::uint8_t* find_control(const std::uint8_t* bytes, const std::uint8_t* end) {
   while (bytes != end) {
-    if (end - bytes >= 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, bytes, sizeof word);
-      if (!has_byte_below_14(word)) {
-        bytes += 8;
-        continue;
+    const std::size_t left = static_cast<std::size_t>(end - bytes);
+    if (left >= BLOCK && !block_has_byte_below_14(bytes)) {
+      bytes += BLOCK;
+      continue;
+    }
+    const std::uint8_t* const block_end = bytes + std::min(left, BLOCK);
+    for (; bytes != block_end; ++bytes) {
+      if (control_table.entries[*bytes]) {
+        return bytes;
       }
     }
-    if (control_table.entries[*bytes]) {
-      return bytes;
-    }
-    ++bytes;
   }
   return end;
 }

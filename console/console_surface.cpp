@@ -2,15 +2,6 @@
 #include "console/console_surface.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstddef>
-#include <cstring>
-
-// write_run builds each cell as a 32-bit word: the character in the low byte, the
-// attribute in the high half.
-static_assert(sizeof(ConsoleCell) == 4 && offsetof(ConsoleCell, ch) == 0 &&
-              offsetof(ConsoleCell, attributes) == 2);
-static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
@@ -94,32 +85,19 @@ void console_surface_scroll(PrintContext& context, std::int32_t count) {
 
 bool console_surface_write_run(PrintContext& context, const std::uint8_t* bytes,
                                std::size_t count) {
-  // Raw stack storage: a ConsoleCell array would set all 1024 cells to their defaults
-  // on every call. A row piece from the engine never exceeds its chunk, so this is one
-  // write; a wider piece from a direct caller goes out in chunk-sized writes.
-  alignas(ConsoleCell) std::byte storage[sizeof(ConsoleCell) * PRINT_CHUNK_MAX];
-  auto* const cells = reinterpret_cast<ConsoleCell*>(storage);
-  const std::uint32_t attribute_bits = std::uint32_t{context.attribute} << 16;
+  // A row piece from the engine never exceeds its chunk, so this is one write; a wider
+  // piece from a direct caller goes out in chunk-sized writes.
+  static_assert(PRINT_CHUNK_MAX <= WRITE_CHARACTERS_MAX);
   std::int32_t x = context.cursor_x;
   while (count > 0) {
     const std::size_t n = std::min(count, PRINT_CHUNK_MAX);
-    // Each cell is stored as one 32-bit word, which the compiler turns into wide
-    // stores; field by field it is several times slower.
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint32_t word = bytes[i] | attribute_bits;
-      std::memcpy(storage + i * sizeof(ConsoleCell), &word, sizeof word);
-    }
-    const auto last = static_cast<std::int32_t>(x + static_cast<std::int32_t>(n) - 1);
-    ConsoleRect region{static_cast<std::int16_t>(x), static_cast<std::int16_t>(context.cursor_y),
-                       static_cast<std::int16_t>(last),
-                       static_cast<std::int16_t>(context.cursor_y)};
-    if (!platform().write_output(context.handle, cells, coord(static_cast<std::int32_t>(n), 1),
-                                 coord(0, 0), region)) {
+    if (!platform().write_characters(context.handle, bytes, static_cast<std::uint32_t>(n),
+                                     context.attribute, coord(x, context.cursor_y))) {
       return false;
     }
     bytes += n;
     count -= n;
-    x = last + 1;
+    x += static_cast<std::int32_t>(n);
   }
   return true;
 }

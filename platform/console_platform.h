@@ -100,6 +100,8 @@ using ConsoleCtrlHandler = bool (*)(std::uint32_t control_type);
 // map_virtual_key's one mapping: virtual-key code to its unshifted character.
 constexpr std::uint32_t MAP_VK_TO_CHAR = 2;
 
+constexpr std::uint32_t WRITE_CHARACTERS_MAX = 1024;
+
 class ConsolePlatform {
 public:
   virtual ~ConsolePlatform() = default;
@@ -133,6 +135,12 @@ public:
   // console cursor does not move.
   virtual bool write_output(ConsoleHandle handle, const ConsoleCell* cells, ConsoleCoord cells_size,
                             ConsoleCoord cells_origin, ConsoleRect& region) = 0;
+  // Writes count characters (at most WRITE_CHARACTERS_MAX), all in one attribute, as
+  // one row of cells from first: the same as write_output of those cells into the
+  // region from first to count - 1 cells right of it. The default builds the cells and
+  // calls write_output; a console that holds its cells in memory writes them in place.
+  virtual bool write_characters(ConsoleHandle handle, const std::uint8_t* chars,
+                                std::uint32_t count, std::uint16_t attributes, ConsoleCoord first);
   // Places the window; false when the rectangle does not fit the buffer.
   virtual bool set_window_info(ConsoleHandle handle, bool absolute, const ConsoleRect& window) = 0;
   // Raw bytes, used when output is not a console.

@@ -1,20 +1,20 @@
-// A console kept in memory: a screen buffer of cells, a window into it, a cursor,
-// console modes, an input record queue, scripted standard input and a virtual clock.
-// It behaves as a real console does for every call of the platform interface, so
-// the runtime can be run and observed without a terminal. Tests install one; the
-// terminal backend keeps its truth in one.
+// The scripted test console: a console model with an input script, scripted standard
+// input, a virtual clock, control events, call counts and injected failures. It
+// behaves as a real console does for every call of the platform interface, so the
+// runtime can be run and observed without a terminal. Tests, benchmarks and fuzz
+// targets install one.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/console_platform.h"
+#include "platform/memory/console_model.h"
 #include "platform/us_keyboard.h"
 
 // The platform calls, for counting and for fault injection.
@@ -46,25 +46,15 @@ enum class ConsoleCall {
   count_ // number of calls; not a call
 };
 
-class MemoryConsole : public ConsolePlatform {
+class MemoryConsole : public ConsolePlatform, public ConsoleModel {
 public:
-  static constexpr ConsoleHandle INPUT_HANDLE = 0x10;
-  static constexpr ConsoleHandle OUTPUT_HANDLE = 0x20;
   static constexpr std::int64_t PERF_FREQUENCY = 10'000'000; // ticks per second
 
   // A buffer of width by height cells, all spaces in attribute 7, the window showing
   // all of it, the cursor visible at (0, 0).
   MemoryConsole(std::int16_t width, std::int16_t height);
 
-  // --- Set-up ----------------------------------------------------------------
-  // Resizes the buffer, keeping the cells that still fit; the window is clipped to it.
-  void set_buffer_size(std::int16_t width, std::int16_t height);
-  void set_window(ConsoleRect window);
-  void set_output_redirected(bool redirected); // output not a console: raw bytes only
-  void set_input_redirected(bool redirected);  // input not a console: read_stdin only
-  void set_attribute(std::uint16_t attributes);
-  void set_cursor(ConsoleCoord cell);
-  void set_cursor_visible(bool visible);
+  // --- Set-up (the screen's own set-up is the model's) --------------------------
   void set_performance_counter(bool available);
   // Virtual clock, in milliseconds since its origin.
   void set_clock_ms(std::uint64_t ms);
@@ -84,7 +74,6 @@ public:
   // records for the modifier keys themselves.
   void press_char(char ch, std::uint32_t modifiers = 0);
   void queue_record(const InputRecord& record);
-  std::size_t pending_records() const;
   // Bytes that read_stdin delivers when input is redirected, then the end of input.
   void feed_stdin(std::string_view bytes);
   // Raises a control event: the registered handlers are called on a thread of their
@@ -96,30 +85,7 @@ public:
   // fail loudly; when it returns, the call goes on as if the wait had ended.
   void set_starvation_handler(std::function<void()> handler);
 
-  // --- Observation -----------------------------------------------------------
-  std::int16_t width() const;
-  std::int16_t height() const;
-  ConsoleRect window() const;
-  ConsoleCoord cursor() const;
-  bool cursor_visible() const;
-  std::uint16_t attribute() const;
-  ConsoleCell cell(std::int16_t x, std::int16_t y) const;
-  // Whether the cell has been written or filled since set_cells_unknown (a scroll moves
-  // the flags with the cells and makes the cells it fills known): the terminal backend
-  // never blanks cells of the real terminal that the program has not touched. Every
-  // cell is known on a fresh console.
-  bool cell_known(std::int16_t x, std::int16_t y) const;
-  void set_cells_unknown();
-  // The width() cells of buffer row y (0 to height() - 1), and their known flags, or
-  // nullptr for the flags when every cell is known: for readers that scan whole rows.
-  const ConsoleCell* row_cells(std::int16_t y) const;
-  const std::uint8_t* row_known(std::int16_t y) const;
-  // A buffer row's characters, trailing spaces kept.
-  std::string row_text(std::int16_t y) const;
-  // Row (1-based) of the window, trailing spaces removed.
-  std::string window_row(int row) const;
-  // Every window row, trailing spaces removed.
-  std::vector<std::string> window_lines() const;
+  // --- Observation (the screen's is the model's) ---------------------------------
   // The bytes written with write_file.
   const std::string& raw_output() const;
   struct Beep {
@@ -149,6 +115,9 @@ public:
                      ConsoleCoord destination, ConsoleCell fill) override;
   bool write_output(ConsoleHandle handle, const ConsoleCell* cells, ConsoleCoord cells_size,
                     ConsoleCoord cells_origin, ConsoleRect& region) override;
+  // Counted, and failed, as the write_output it stands for.
+  bool write_characters(ConsoleHandle handle, const std::uint8_t* chars, std::uint32_t count,
+                        std::uint16_t attributes, ConsoleCoord first) override;
   bool set_window_info(ConsoleHandle handle, bool absolute, const ConsoleRect& window) override;
   bool write_file(ConsoleHandle handle, const void* bytes, std::uint32_t count,
                   std::uint32_t& written) override;
@@ -175,18 +144,6 @@ private:
 
   // Counts the call and tells whether it is to fail now.
   bool injected_failure(ConsoleCall call);
-  bool is_console_input(ConsoleHandle handle) const;
-  bool is_console_output(ConsoleHandle handle) const;
-  bool in_buffer(ConsoleCoord cell) const;
-  ConsoleCell& at(int x, int y);
-  const ConsoleCell& at(int x, int y) const;
-  void mark_known(int y, int x_first, int x_last);
-  // Gives the cells from x_first to x_last of row y the known flags given.
-  void copy_known(int y, int x_first, int x_last, const std::uint8_t* flags);
-  void set_cells(int y, int x_first, int x_last, ConsoleCell fill);
-  std::uint32_t fill_run(ConsoleCoord first, std::uint32_t count, bool characters,
-                         ConsoleCell value);
-  bool scroll_whole_rows(const ConsoleRect& moved, int dy, ConsoleCell fill);
   void queue_key(bool down, std::uint16_t vk, std::uint16_t scan, std::uint8_t ch,
                  std::uint32_t state, std::uint16_t repeat = 1);
   void queue_named_key(bool down, ConsoleKey key, std::uint32_t modifiers, std::uint16_t repeat);
@@ -194,28 +151,7 @@ private:
   void advance_clock(std::uint64_t ms);
   void starve();
 
-  // The screen buffer is a ring of rows: buffer row y is stored at ring row
-  // (row_base_ + y) % height_, so scrolling the whole buffer only moves row_base_.
-  std::int16_t width_;
-  std::int16_t height_;
-  int row_base_ = 0;
-  std::vector<ConsoleCell> cells_;
-  std::vector<std::uint8_t> known_;
-  std::vector<std::uint8_t> scratch_known_;
-  std::size_t unknown_cells_ = 0;
-  std::vector<ConsoleCell> scratch_; // a moved rectangle's copy, kept to avoid allocations
-
-  ConsoleRect window_;
-  ConsoleCoord cursor_;
-  ConsoleCursorInfo cursor_info_;
-  std::uint16_t attribute_ = 7;
-  std::uint32_t input_mode_;
-  std::uint32_t output_mode_;
-  bool output_redirected_ = false;
-  bool input_redirected_ = false;
   bool performance_counter_ = true;
-
-  std::deque<InputRecord> records_;
   std::string stdin_bytes_;
   std::size_t stdin_read_ = 0;
   std::uint64_t empty_peeks_ = 0;

@@ -1,4 +1,4 @@
-// The in-memory console's virtual clock: sleeping, idle waits and the counters.
+// The scripted test console's virtual clock: sleeping, idle waits and the counters.
 #include "platform/memory/memory_console.h"
 
 // Sleep, idle_wait and get_tick_count have no failure to report, so they are counted

@@ -1,5 +1,5 @@
-// The in-memory console's input side: the record queue filled by the input script,
-// the scripted standard input, the key mapping and the control handlers.
+// The scripted test console's input side: the input script that fills the record
+// queue, the scripted standard input, the key mapping and the control handlers.
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -97,12 +97,8 @@ void MemoryConsole::press_char(char ch, std::uint32_t modifiers) {
 }
 
 void MemoryConsole::queue_record(const InputRecord& record) {
-  records_.push_back(record);
+  ConsoleModel::queue_record(record);
   empty_peeks_ = 0;
-}
-
-std::size_t MemoryConsole::pending_records() const {
-  return records_.size();
 }
 
 void MemoryConsole::feed_stdin(std::string_view bytes) {
@@ -132,14 +128,11 @@ void MemoryConsole::set_starvation_handler(std::function<void()> handler) {
 bool MemoryConsole::peek_input(ConsoleHandle handle, InputRecord* records, std::uint32_t length,
                                std::uint32_t& count) {
   count = 0;
-  if (injected_failure(ConsoleCall::peek_input) || !is_console_input(handle) ||
-      (records == nullptr && length > 0)) {
+  if (injected_failure(ConsoleCall::peek_input) ||
+      !ConsoleModel::peek_input(handle, records, length, count)) {
     return false;
   }
-  const std::size_t n = std::min<std::size_t>(length, records_.size());
-  std::copy_n(records_.begin(), n, records);
-  count = static_cast<std::uint32_t>(n);
-  if (records_.empty() && ++empty_peeks_ >= BUSY_POLL_LIMIT) {
+  if (pending_records() == 0 && ++empty_peeks_ >= BUSY_POLL_LIMIT) {
     empty_peeks_ = 0;
     starve();
   }
@@ -149,19 +142,15 @@ bool MemoryConsole::peek_input(ConsoleHandle handle, InputRecord* records, std::
 bool MemoryConsole::read_input(ConsoleHandle handle, InputRecord* records, std::uint32_t length,
                                std::uint32_t& count) {
   count = 0;
-  if (injected_failure(ConsoleCall::read_input) || !is_console_input(handle) ||
-      (records == nullptr && length > 0)) {
+  const bool empty = pending_records() == 0;
+  if (injected_failure(ConsoleCall::read_input) ||
+      !ConsoleModel::read_input(handle, records, length, count)) {
     return false;
   }
-  if (records_.empty()) {
+  if (empty) {
     // A console would block here for ever.
     starve();
-    return true;
   }
-  const std::size_t n = std::min<std::size_t>(length, records_.size());
-  std::copy_n(records_.begin(), n, records);
-  records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(n));
-  count = static_cast<std::uint32_t>(n);
   return true;
 }
 
@@ -202,7 +191,7 @@ std::size_t MemoryConsole::read_stdin(void* buffer, std::size_t count) {
 }
 
 bool MemoryConsole::input_pending() const {
-  return input_redirected_ ? stdin_read_ < stdin_bytes_.size() : !records_.empty();
+  return input_redirected() ? stdin_read_ < stdin_bytes_.size() : pending_records() > 0;
 }
 
 void MemoryConsole::starve() {

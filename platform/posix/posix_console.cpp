@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "platform/memory/us_keyboard.h"
 #include "platform/posix/terminal_control.h"
 #include "platform/posix/terminal_io.h"
 #include "platform/posix/terminal_signals.h"
@@ -363,7 +364,7 @@ void PosixConsole::wait(int timeout_ms) {
 
 bool PosixConsole::processed_input() {
   std::uint32_t mode = 0;
-  return memory_.get_console_mode(MemoryConsole::INPUT_HANDLE, mode) &&
+  return memory_.get_console_mode(ConsoleModel::INPUT_HANDLE, mode) &&
          (mode & MODE_PROCESSED_INPUT) != 0;
 }
 
@@ -400,7 +401,7 @@ bool PosixConsole::set_ctrl_handler(ConsoleCtrlHandler handler, bool add) {
 }
 
 std::uint32_t PosixConsole::map_virtual_key(std::uint32_t code, std::uint32_t map_type) {
-  return memory_.map_virtual_key(code, map_type);
+  return map_type == MAP_VK_TO_CHAR ? us_unshifted_char(code) : 0;
 }
 
 std::size_t PosixConsole::read_stdin(void* buffer, std::size_t count) {
@@ -460,7 +461,7 @@ std::uint32_t PosixConsole::get_tick_count() {
 
 bool PosixConsole::write_file(ConsoleHandle handle, const void* bytes, std::uint32_t count,
                               std::uint32_t& written) {
-  if (output_terminal_ || handle != MemoryConsole::OUTPUT_HANDLE) {
+  if (output_terminal_ || handle != ConsoleModel::OUTPUT_HANDLE) {
     return memory_.write_file(handle, bytes, count, written);
   }
   const bool ok = terminal_write(STDOUT_FILENO, static_cast<const char*>(bytes), count);

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/memory/memory_console.h"
+#include "platform/memory/console_model.h"
 #include "platform/posix/terminal_caps.h"
 #include "platform/posix/terminal_keys.h"
 #include "platform/posix/terminal_renderer.h"
@@ -49,6 +49,8 @@ public:
                      ConsoleCoord destination, ConsoleCell fill) override;
   bool write_output(ConsoleHandle handle, const ConsoleCell* cells, ConsoleCoord cells_size,
                     ConsoleCoord cells_origin, ConsoleRect& region) override;
+  bool write_characters(ConsoleHandle handle, const std::uint8_t* chars, std::uint32_t count,
+                        std::uint16_t attributes, ConsoleCoord first) override;
   bool set_window_info(ConsoleHandle handle, bool absolute, const ConsoleRect& window) override;
   bool write_file(ConsoleHandle handle, const void* bytes, std::uint32_t count,
                   std::uint32_t& written) override;
@@ -90,7 +92,7 @@ private:
   TerminalCaps caps_;
   bool output_terminal_; // a terminal that the renderer draws on
   bool utf8_;
-  MemoryConsole memory_;
+  ConsoleModel memory_;
   TerminalRenderer renderer_;
   TerminalKeyDecoder decoder_;
   int input_fd_;               // -1 once the terminal has hung up

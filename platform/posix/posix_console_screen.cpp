@@ -59,6 +59,13 @@ bool PosixConsole::write_output(ConsoleHandle handle, const ConsoleCell* cells,
   return memory_.write_output(handle, cells, cells_size, cells_origin, region);
 }
 
+bool PosixConsole::write_characters(ConsoleHandle handle, const std::uint8_t* chars,
+                                    std::uint32_t count, std::uint16_t attributes,
+                                    ConsoleCoord first) {
+  screen_changed_ = true;
+  return memory_.write_characters(handle, chars, count, attributes, first);
+}
+
 bool PosixConsole::set_window_info(ConsoleHandle handle, bool absolute, const ConsoleRect& window) {
   screen_changed_ = true;
   return memory_.set_window_info(handle, absolute, window);

@@ -58,6 +58,8 @@ void TerminalRenderer::resize(std::int16_t width, std::int16_t height) {
   wanted_hash_.assign(static_cast<std::size_t>(height_), 0);
   cost_.assign(static_cast<std::size_t>(height_), 0);
   changed_rows_.reserve(static_cast<std::size_t>(height_));
+  captured_.reserve(static_cast<std::size_t>(height_));
+  blank_from_.assign(static_cast<std::size_t>(height_), width_);
   forget_terminal();
 }
 
@@ -70,6 +72,8 @@ void TerminalRenderer::forget_terminal() {
   cursor_ = {};
   pen_ = TERM_PEN_UNKNOWN;
   cursor_shown_ = -1;
+  copy_trusted_ = false;
+  shown_unknown_ = true;
 }
 
 std::string TerminalRenderer::enter_modes() const {
@@ -97,20 +101,23 @@ std::string_view TerminalRenderer::glyph(std::uint8_t ch) const {
   return {&ascii_table()[ch], 1};
 }
 
-void TerminalRenderer::update(const MemoryConsole& console, std::string& out) {
+void TerminalRenderer::update(ConsoleModel& console, std::string& out) {
   const std::size_t begin = out.size();
-  capture(console);
+  const bool large_change = capture(console);
+  console.clear_changes();
   if (!wanted_cursor_shown_ && cursor_shown_ != 0 && caps_.cursor_visibility) {
     out += CURSOR_HIDE;
     cursor_shown_ = 0;
   }
   if (compare_rows()) {
-    scroll_if_cheaper(out);
-    clear_if_cheaper(out);
-    for (int y = 0; y < view_height_; ++y) {
-      paint_row(y, out);
-    }
+    paint(large_change, out);
   }
+  // Every row painted now shows what the console holds.
+  for (const RowSpan& span : captured_) {
+    cost_[static_cast<std::size_t>(span.y)] = 0;
+  }
+  copy_trusted_ = true;
+  shown_unknown_ = false;
   place_cursor(out);
   if (caps_.synchronized && out.size() - begin > SYNC_THRESHOLD) {
     out.insert(begin, SYNC_BEGIN);
@@ -118,29 +125,36 @@ void TerminalRenderer::update(const MemoryConsole& console, std::string& out) {
   }
 }
 
-void TerminalRenderer::capture(const MemoryConsole& console) {
+// A scroll or a clear changes what the terminal shows where the console did not change:
+// then every row is painted, else only the parts of rows read.
+void TerminalRenderer::paint(bool large_change, std::string& out) {
+  bool every_row = false;
+  if (large_change) {
+    every_row = scroll_if_cheaper(out);
+    every_row = clear_if_cheaper(out) || every_row;
+  }
+  if (!every_row) {
+    for (const RowSpan& span : captured_) {
+      paint_row(span, out);
+    }
+    return;
+  }
+  for (int y = 0; y < view_height_; ++y) {
+    paint_row({y, 0, view_width_}, out);
+  }
+}
+
+bool TerminalRenderer::capture(const ConsoleModel& console) {
   const ConsoleRect window = console.window();
+  const bool every_row = !copy_trusted_ || console.all_changed() || !(window == window_);
+  window_ = window;
   view_width_ = std::clamp(window.right - window.left + 1, 0, width_);
   view_height_ = std::clamp(window.bottom - window.top + 1, 0, height_);
-  std::fill(wanted_.begin(), wanted_.end(), Cell{});
-  // The window lies inside the buffer, so whole rows are read at once.
-  for (int y = 0; y < view_height_; ++y) {
-    const auto row = static_cast<std::int16_t>(window.top + y);
-    const ConsoleCell* cells = console.row_cells(row) + window.left;
-    const std::uint8_t* known = console.row_known(row);
-    if (known != nullptr) {
-      known += window.left;
-    }
-    Cell* wanted = &wanted_[at(0, y)];
-    for (int x = 0; x < view_width_; ++x) {
-      if (known != nullptr && known[x] == 0) {
-        continue;
-      }
-      const ConsoleCell cell = cells[x];
-      // Byte 0 is drawn as a blank, so it is the same cell as a space.
-      wanted[x] = {cell.ch == 0 ? std::uint8_t{' '} : cell.ch,
-                   static_cast<std::uint8_t>(cell.attributes & 0xFF), 1};
-    }
+  captured_.clear();
+  if (every_row) {
+    capture_all(console, window);
+  } else {
+    capture_changes(console, window);
   }
   const ConsoleCoord cursor = console.cursor();
   const int x = cursor.x - window.left;
@@ -148,14 +162,85 @@ void TerminalRenderer::capture(const MemoryConsole& console) {
   const bool inside = x >= 0 && x < view_width_ && y >= 0 && y < view_height_;
   wanted_cursor_ = inside ? TermCursor{x, y} : TermCursor{};
   wanted_cursor_shown_ = inside && console.cursor_visible();
+  // Rows moved, or a quarter of them changed: the program may have redrawn the screen
+  // lower or higher up, or cleared it.
+  return every_row || console.rows_moved() ||
+         4 * captured_.size() > static_cast<std::size_t>(view_height_);
+}
+
+void TerminalRenderer::capture_all(const ConsoleModel& console, const ConsoleRect& window) {
+  std::fill(wanted_.begin(), wanted_.end(), Cell{});
+  for (int y = 0; y < view_height_; ++y) {
+    capture_row(console, window, y, 0, view_width_);
+    captured_.push_back({y, 0, view_width_});
+  }
+  for (int y = 0; y < height_; ++y) {
+    blank_from_[static_cast<std::size_t>(y)] = width_;
+    find_blank_tail(y, width_);
+  }
+}
+
+// Only the changed cells inside the window; top to bottom, the order rows are painted in.
+void TerminalRenderer::capture_changes(const ConsoleModel& console, const ConsoleRect& window) {
+  for (const ConsoleModel::RowChange& change : console.changed_rows()) {
+    const int y = change.y - window.top;
+    const int begin = std::max(change.first - window.left, 0);
+    const int end = std::min(change.last - window.left + 1, view_width_);
+    if (y < 0 || y >= view_height_ || begin >= end) {
+      continue;
+    }
+    capture_row(console, window, y, begin, end);
+    find_blank_tail(y, end);
+    captured_.push_back({y, begin, end});
+  }
+  std::sort(captured_.begin(), captured_.end(),
+            [](const RowSpan& a, const RowSpan& b) { return a.y < b.y; });
+}
+
+// The cells from end on are unchanged: when a cell that is not blank stands among
+// them the tail stays as it was; otherwise it starts after the last cell before end that
+// is not blank (on the game's rows a few cells back).
+void TerminalRenderer::find_blank_tail(int y, int end) {
+  int& from = blank_from_[static_cast<std::size_t>(y)];
+  if (end < from) {
+    return;
+  }
+  const Cell* wanted = &wanted_[at(0, y)];
+  int x = end;
+  while (x > 0 && wanted[x - 1] == BLANK) {
+    --x;
+  }
+  from = x;
+}
+
+// The window lies inside the buffer, so a row's cells are read at once.
+void TerminalRenderer::capture_row(const ConsoleModel& console, const ConsoleRect& window, int y,
+                                   int begin, int end) {
+  const auto row = static_cast<std::int16_t>(window.top + y);
+  const ConsoleCell* cells = console.row_cells(row) + window.left;
+  const std::uint8_t* known = console.row_known(row);
+  if (known != nullptr) {
+    known += window.left;
+  }
+  Cell* wanted = &wanted_[at(0, y)];
+  for (int x = begin; x < end; ++x) {
+    if (known != nullptr && known[x] == 0) {
+      wanted[x] = Cell{};
+      continue;
+    }
+    const ConsoleCell cell = cells[x];
+    // Byte 0 is drawn as a blank, so it is the same cell as a space.
+    wanted[x] = {cell.ch == 0 ? std::uint8_t{' '} : cell.ch,
+                 static_cast<std::uint8_t>(cell.attributes & 0xFF), 1};
+  }
 }
 
 // Bytes, roughly, to bring a row shown as `shown` to `wanted`: one per cell and the
 // cursor moves between the runs.
-int TerminalRenderer::row_cost(const Cell* wanted, const Cell* shown) const {
+int TerminalRenderer::row_cost(const Cell* wanted, const Cell* shown, int begin, int end) const {
   int cost = 0;
   int last = -1;
-  for (int x = 0; x < width_; ++x) {
+  for (int x = begin; x < end; ++x) {
     if (!wanted[x].known || shown[x] == wanted[x]) {
       continue;
     }
@@ -170,12 +255,14 @@ int TerminalRenderer::row_cost(const Cell* wanted, const Cell* shown) const {
   return cost;
 }
 
-// Estimates each row's repainting; false when nothing needs painting at all.
+// Estimates the repainting of each row read; false when nothing needs painting at all
+// (the other rows already show what the console holds).
 bool TerminalRenderer::compare_rows() {
   bool any = false;
-  for (int y = 0; y < view_height_; ++y) {
-    const int cost = row_cost(&wanted_[at(0, y)], &shown_[at(0, y)]);
-    cost_[static_cast<std::size_t>(y)] = cost;
+  for (const RowSpan& span : captured_) {
+    const int cost =
+        row_cost(&wanted_[at(0, span.y)], &shown_[at(0, span.y)], span.begin, span.end);
+    cost_[static_cast<std::size_t>(span.y)] = cost;
     any = any || cost > 0;
   }
   return any;
@@ -209,9 +296,11 @@ bool TerminalRenderer::clear_if_cheaper(std::string& out) {
   return true;
 }
 
-void TerminalRenderer::paint_row(int y, std::string& out) {
-  int x = 0;
-  while (x < view_width_) {
+// The cells of the row outside the span already show what the console holds.
+void TerminalRenderer::paint_row(const RowSpan& span, std::string& out) {
+  const int y = span.y;
+  int x = span.begin;
+  while (x < span.end) {
     if (!needs_write(at(x, y))) {
       ++x;
       continue;
@@ -294,10 +383,7 @@ void TerminalRenderer::paint_span(int y, int begin, int end, std::string& out) {
 // spaces, when that is shorter; the cursor stays at x.
 bool TerminalRenderer::erase_tail(int y, int x, int run, std::string& out) {
   const int written = caps_.repeat ? std::min(run, 1 + term_csi_length(run - 1)) : run;
-  bool to_line_end = true;
-  for (int i = x + run; i < width_ && to_line_end; ++i) {
-    to_line_end = wanted_[at(i, y)] == BLANK;
-  }
+  const bool to_line_end = blank_from_[static_cast<std::size_t>(y)] <= x + run;
   if (!to_line_end && !caps_.erase_chars) {
     return false;
   }

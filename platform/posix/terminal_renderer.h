@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/memory/memory_console.h"
+#include "platform/memory/console_model.h"
 #include "platform/posix/terminal_sequences.h"
 
 class TerminalRenderer {
@@ -29,8 +29,10 @@ public:
   void invalidate();
 
   // Appends to out the bytes that make the terminal show the console's window, its
-  // cursor and cursor visibility.
-  void update(const MemoryConsole& console, std::string& out);
+  // cursor and cursor visibility, and clears the console's record of changes: only
+  // the rows it records as changed are read and compared, unless the window moved or
+  // the terminal's contents were lost.
+  void update(ConsoleModel& console, std::string& out);
 
   // The modes set while the program runs (auto-wrap off, the terminal's own colours, a
   // visible cursor where the terminal can hide it) and their undoing.
@@ -48,7 +50,16 @@ private:
   };
   static constexpr Cell BLANK{' ', TERM_DEFAULT_PEN, 1};
 
-  void capture(const MemoryConsole& console);
+  // Reads the changed rows of the console's window (every row when the copy cannot
+  // be trusted) and the cursor; true when the change is large enough for a scroll or a
+  // clear to be worth looking for.
+  bool capture(const ConsoleModel& console);
+  void capture_all(const ConsoleModel& console, const ConsoleRect& window);
+  void capture_changes(const ConsoleModel& console, const ConsoleRect& window);
+  void capture_row(const ConsoleModel& console, const ConsoleRect& window, int y, int begin,
+                   int end);
+  // Brings blank_from_[y] up to date once cells before end have been read.
+  void find_blank_tail(int y, int end);
   void forget_terminal();
   std::size_t at(int x, int y) const {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
@@ -59,9 +70,16 @@ private:
 
   // Drawing (terminal_renderer.cpp).
   bool compare_rows();
-  int row_cost(const Cell* wanted, const Cell* shown) const;
+  // Cells from begin to end (exclusive) of row y.
+  struct RowSpan {
+    int y;
+    int begin;
+    int end;
+  };
+  int row_cost(const Cell* wanted, const Cell* shown, int begin, int end) const;
   bool clear_if_cheaper(std::string& out);
-  void paint_row(int y, std::string& out);
+  void paint(bool large_change, std::string& out);
+  void paint_row(const RowSpan& span, std::string& out);
   int bridge_end(int y, int gap_start) const;
   void paint_span(int y, int begin, int end, std::string& out);
   bool erase_tail(int y, int x, int run, std::string& out);
@@ -70,7 +88,16 @@ private:
   void place_cursor(std::string& out);
 
   // Scrolling (terminal_scroll.cpp).
-  void scroll_if_cheaper(std::string& out);
+  struct Shift {
+    int lines = 0; // positive: down; 0: none worth making
+    int first = 0; // the first and last rows it puts right
+    int last = 0;
+  };
+  bool scroll_if_cheaper(std::string& out);
+  void hash_rows();
+  Shift best_shift() const;
+  int shift_score(Shift& shift) const;
+  int region_gain(const Shift& shift, int top, int bottom);
   const Cell* shown_after(int y, int shift, int top, int bottom) const;
   bool scroll_keeps_unknown(int shift, int top, int bottom) const;
   TermCursor scroll_sequence(int shift, int top, int bottom, TermCursor cursor,
@@ -89,8 +116,13 @@ private:
   std::vector<Cell> blank_row_;
   std::vector<std::uint64_t> shown_hash_;
   std::vector<std::uint64_t> wanted_hash_;
-  std::vector<int> cost_; // bytes estimated to repaint each row as it stands
-  std::vector<int> changed_rows_;
+  std::vector<int> cost_;         // bytes estimated to repaint each row as it stands
+  std::vector<int> changed_rows_; // rows that need painting, for scroll detection
+  std::vector<RowSpan> captured_; // the parts of rows read from the console in this update
+  std::vector<int> blank_from_;   // per row, the column from which every wanted cell is blank
+  ConsoleRect window_{};          // the console's window at the last update
+  bool copy_trusted_ = false;     // wanted_ holds the window and shown_ has been painted
+  bool shown_unknown_ = true;     // nothing the terminal shows is known (no update since)
   std::string scratch_;
   TermCursor cursor_;
   TermCursor wanted_cursor_; // x -1: the cursor lies outside the view

@@ -50,15 +50,54 @@ bool TerminalRenderer::scroll_keeps_unknown(int shift, int top, int bottom) cons
   return true;
 }
 
-void TerminalRenderer::scroll_if_cheaper(std::string& out) {
-  // A scroll moves whole terminal rows, so the view must span them.
-  const int height = view_height_;
-  if (view_width_ != width_ || width_ == 0 || height < 2) {
-    return;
+// Scrolls part of the terminal when that brings rows it already shows to where the
+// console's window wants them for fewer bytes than painting them; true if it did.
+bool TerminalRenderer::scroll_if_cheaper(std::string& out) {
+  // A scroll moves whole terminal rows, so the view must span them; and it can only
+  // bring rows into place that the terminal is known to show.
+  if (view_width_ != width_ || width_ == 0 || view_height_ < 2 || shown_unknown_) {
+    return false;
   }
-  // Only rows that need painting can gain from a shift; usually they are few.
+  hash_rows();
+  const Shift shift = best_shift();
+  if (shift.lines == 0) {
+    return false;
+  }
+  // The region holds the moved rows where they were and where they go; a larger one
+  // may cost fewer bytes to set up (no margins, no cursor move).
+  const int top = shift.lines > 0 ? shift.first - shift.lines : shift.first;
+  const int bottom = shift.lines > 0 ? shift.last : shift.last - shift.lines;
+  const std::array<std::pair<int, int>, 4> regions = {
+      {{top, bottom}, {0, bottom}, {top, view_height_ - 1}, {0, view_height_ - 1}}};
+  int best_gain = 0;
+  std::pair<int, int> chosen{-1, -1};
+  for (const auto& [region_top, region_bottom] : regions) {
+    // Without margins only the whole screen scrolls.
+    const bool whole = region_top == 0 && region_bottom == height_ - 1;
+    if (!caps_.margins && !whole) {
+      continue;
+    }
+    const int gain = region_gain(shift, region_top, region_bottom);
+    if (gain > best_gain) {
+      best_gain = gain;
+      chosen = {region_top, region_bottom};
+    }
+  }
+  if (chosen.first < 0) {
+    return false;
+  }
+  // The rows brought in are blanked in the current background.
+  set_pen(TERM_DEFAULT_PEN, out);
+  cursor_ = scroll_sequence(shift.lines, chosen.first, chosen.second, cursor_, out);
+  scroll_shown(shift.lines, chosen.first, chosen.second);
+  return true;
+}
+
+// Hashes every row the terminal shows, and the wanted rows that need painting (only
+// those can gain from a shift; usually they are few).
+void TerminalRenderer::hash_rows() {
   changed_rows_.clear();
-  for (int y = 0; y < height; ++y) {
+  for (int y = 0; y < view_height_; ++y) {
     shown_hash_[static_cast<std::size_t>(y)] = row_hash(&shown_[at(0, y)], width_);
     if (cost_[static_cast<std::size_t>(y)] == 0) {
       continue;
@@ -66,87 +105,67 @@ void TerminalRenderer::scroll_if_cheaper(std::string& out) {
     wanted_hash_[static_cast<std::size_t>(y)] = row_hash(&wanted_[at(0, y)], width_);
     changed_rows_.push_back(y);
   }
+}
 
-  // The shift that saves the most repainting, counting only rows it puts right.
-  int best_shift = 0;
+// The shift that saves the most repainting.
+TerminalRenderer::Shift TerminalRenderer::best_shift() const {
+  Shift best;
   int best_score = 0;
-  int first_row = 0;
-  int last_row = 0;
   // Rows move down only by reverse index or inserted lines.
   const bool down = caps_.reverse_index || caps_.insert_delete_lines;
-  for (int shift = 1 - height; shift < (down ? height : 0); ++shift) {
-    if (shift == 0) {
-      continue;
-    }
-    int score = 0;
-    int first = -1;
-    int last = -1;
-    for (const int y : changed_rows_) {
-      const int source = y - shift;
-      if (source < 0 || source >= height ||
-          wanted_hash_[static_cast<std::size_t>(y)] !=
-              shown_hash_[static_cast<std::size_t>(source)]) {
-        continue;
-      }
-      const Cell* wanted = &wanted_[at(0, y)];
-      if (!std::equal(wanted, wanted + width_, &shown_[at(0, source)])) {
-        continue;
-      }
-      score += cost_[static_cast<std::size_t>(y)];
-      if (first < 0) {
-        first = y;
-      }
-      last = y;
-    }
+  for (int lines = 1 - view_height_; lines < (down ? view_height_ : 0); ++lines) {
+    Shift shift{lines, -1, -1};
+    const int score = lines == 0 ? 0 : shift_score(shift);
     if (score > best_score) {
       best_score = score;
-      best_shift = shift;
-      first_row = first;
-      last_row = last;
+      best = shift;
     }
   }
-  if (best_shift == 0) {
-    return;
-  }
+  return best;
+}
 
-  // The region holds the moved rows where they were and where they go; a larger one
-  // may cost fewer bytes to set up (no margins, no cursor move).
-  const int top = best_shift > 0 ? first_row - best_shift : first_row;
-  const int bottom = best_shift > 0 ? last_row : last_row - best_shift;
-  const std::array<std::pair<int, int>, 4> regions = {
-      {{top, bottom}, {0, bottom}, {top, height - 1}, {0, height - 1}}};
-  int best_gain = 0;
-  std::pair<int, int> chosen{-1, -1};
-  for (const auto& [region_top, region_bottom] : regions) {
-    const bool whole = region_top == 0 && region_bottom == height_ - 1;
-    // Without margins only the whole screen scrolls.
-    if ((!caps_.margins && !whole) ||
-        !scroll_keeps_unknown(best_shift, region_top, region_bottom)) {
+// The repainting a shift by shift.lines saves, counting only the rows it puts right;
+// sets the first and last of them.
+int TerminalRenderer::shift_score(Shift& shift) const {
+  int score = 0;
+  for (const int y : changed_rows_) {
+    const int source = y - shift.lines;
+    if (source < 0 || source >= view_height_ ||
+        wanted_hash_[static_cast<std::size_t>(y)] !=
+            shown_hash_[static_cast<std::size_t>(source)]) {
       continue;
     }
-    scratch_.clear();
-    if (pen_ != TERM_DEFAULT_PEN) {
-      term_append_pen(scratch_, pen_, TERM_DEFAULT_PEN);
+    const Cell* wanted = &wanted_[at(0, y)];
+    if (!std::equal(wanted, wanted + width_, &shown_[at(0, source)])) {
+      continue;
     }
-    scroll_sequence(best_shift, region_top, region_bottom, cursor_, scratch_);
-    int before = 0;
-    int after = static_cast<int>(scratch_.size());
-    for (int y = region_top; y <= region_bottom; ++y) {
-      before += cost_[static_cast<std::size_t>(y)];
-      after += row_cost(&wanted_[at(0, y)], shown_after(y, best_shift, region_top, region_bottom));
+    score += cost_[static_cast<std::size_t>(y)];
+    if (shift.first < 0) {
+      shift.first = y;
     }
-    if (before - after > best_gain) {
-      best_gain = before - after;
-      chosen = {region_top, region_bottom};
-    }
+    shift.last = y;
   }
-  if (chosen.first < 0) {
-    return;
+  return score;
+}
+
+// Bytes saved by scrolling the rows top to bottom by the shift, set-up included, or 0
+// when the scroll would bring known text into cells the console has never written.
+int TerminalRenderer::region_gain(const Shift& shift, int top, int bottom) {
+  if (!scroll_keeps_unknown(shift.lines, top, bottom)) {
+    return 0;
   }
-  // The rows brought in are blanked in the current background.
-  set_pen(TERM_DEFAULT_PEN, out);
-  cursor_ = scroll_sequence(best_shift, chosen.first, chosen.second, cursor_, out);
-  scroll_shown(best_shift, chosen.first, chosen.second);
+  scratch_.clear();
+  if (pen_ != TERM_DEFAULT_PEN) {
+    term_append_pen(scratch_, pen_, TERM_DEFAULT_PEN);
+  }
+  scroll_sequence(shift.lines, top, bottom, cursor_, scratch_);
+  int before = 0;
+  int after = static_cast<int>(scratch_.size());
+  for (int y = top; y <= bottom; ++y) {
+    before += cost_[static_cast<std::size_t>(y)];
+    after += row_cost(&wanted_[at(0, y)], shown_after(y, shift.lines, top, bottom), 0, width_);
+  }
+  return before - after;
 }
 
 // Appends the shortest bytes that move the rows top to bottom by shift and returns

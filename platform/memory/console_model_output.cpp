@@ -1,11 +1,20 @@
-// The in-memory console's output calls: buffer information, the cursor, fills, cell
-// writes, scrolling, the window, raw bytes and the beep.
+// The console model's output calls: buffer information, the cursor, fills, cell
+// writes, scrolling, the window and raw bytes.
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 
-#include "platform/memory/memory_console.h"
+#include "platform/memory/console_model.h"
 
-bool MemoryConsole::get_screen_buffer_info(ConsoleHandle handle, ConsoleBufferInfo& info) {
-  if (injected_failure(ConsoleCall::get_screen_buffer_info) || !is_console_output(handle)) {
+// write_characters stores each cell as a 32-bit word: the character in the low byte,
+// the attribute in the high half.
+static_assert(sizeof(ConsoleCell) == 4 && offsetof(ConsoleCell, ch) == 0 &&
+              offsetof(ConsoleCell, attributes) == 2);
+static_assert(std::endian::native == std::endian::little);
+
+bool ConsoleModel::get_screen_buffer_info(ConsoleHandle handle, ConsoleBufferInfo& info) {
+  if (!is_console_output(handle)) {
     return false;
   }
   info.size = {width_, height_};
@@ -16,9 +25,8 @@ bool MemoryConsole::get_screen_buffer_info(ConsoleHandle handle, ConsoleBufferIn
   return true;
 }
 
-bool MemoryConsole::set_cursor_position(ConsoleHandle handle, ConsoleCoord cell) {
-  if (injected_failure(ConsoleCall::set_cursor_position) || !is_console_output(handle) ||
-      !in_buffer(cell)) {
+bool ConsoleModel::set_cursor_position(ConsoleHandle handle, ConsoleCoord cell) {
+  if (!is_console_output(handle) || !in_buffer(cell)) {
     return false;
   }
   cursor_ = cell;
@@ -36,26 +44,25 @@ bool MemoryConsole::set_cursor_position(ConsoleHandle handle, ConsoleCoord cell)
   return true;
 }
 
-bool MemoryConsole::get_cursor_info(ConsoleHandle handle, ConsoleCursorInfo& info) {
-  if (injected_failure(ConsoleCall::get_cursor_info) || !is_console_output(handle)) {
+bool ConsoleModel::get_cursor_info(ConsoleHandle handle, ConsoleCursorInfo& info) {
+  if (!is_console_output(handle)) {
     return false;
   }
   info = cursor_info_;
   return true;
 }
 
-bool MemoryConsole::set_cursor_info(ConsoleHandle handle, const ConsoleCursorInfo& info) {
+bool ConsoleModel::set_cursor_info(ConsoleHandle handle, const ConsoleCursorInfo& info) {
   // A console accepts cursor sizes of 1 to 100 percent of the cell only.
-  if (injected_failure(ConsoleCall::set_cursor_info) || !is_console_output(handle) ||
-      info.size < 1 || info.size > 100) {
+  if (!is_console_output(handle) || info.size < 1 || info.size > 100) {
     return false;
   }
   cursor_info_ = info;
   return true;
 }
 
-std::uint32_t MemoryConsole::fill_run(ConsoleCoord first, std::uint32_t count, bool characters,
-                                      ConsoleCell value) {
+std::uint32_t ConsoleModel::fill_run(ConsoleCoord first, std::uint32_t count, bool characters,
+                                     ConsoleCell value) {
   std::uint32_t done = 0;
   int x = first.x;
   for (int y = first.y; y < height_ && done < count; ++y) {
@@ -70,30 +77,27 @@ std::uint32_t MemoryConsole::fill_run(ConsoleCoord first, std::uint32_t count, b
         row[i].attributes = value.attributes;
       }
     }
-    mark_known(y, x, last);
+    mark_written(y, x, last);
     done += static_cast<std::uint32_t>(last - x + 1);
     x = 0;
   }
   return done;
 }
 
-bool MemoryConsole::fill_attribute(ConsoleHandle handle, std::uint16_t attributes,
-                                   std::uint32_t count, ConsoleCoord first,
-                                   std::uint32_t& written) {
+bool ConsoleModel::fill_attribute(ConsoleHandle handle, std::uint16_t attributes,
+                                  std::uint32_t count, ConsoleCoord first, std::uint32_t& written) {
   written = 0;
-  if (injected_failure(ConsoleCall::fill_attribute) || !is_console_output(handle) ||
-      !in_buffer(first)) {
+  if (!is_console_output(handle) || !in_buffer(first)) {
     return false;
   }
   written = fill_run(first, count, false, {' ', attributes});
   return true;
 }
 
-bool MemoryConsole::fill_character(ConsoleHandle handle, std::uint8_t ch, std::uint32_t count,
-                                   ConsoleCoord first, std::uint32_t& written) {
+bool ConsoleModel::fill_character(ConsoleHandle handle, std::uint8_t ch, std::uint32_t count,
+                                  ConsoleCoord first, std::uint32_t& written) {
   written = 0;
-  if (injected_failure(ConsoleCall::fill_character) || !is_console_output(handle) ||
-      !in_buffer(first)) {
+  if (!is_console_output(handle) || !in_buffer(first)) {
     return false;
   }
   written = fill_run(first, count, true, {ch, 0});
@@ -104,12 +108,14 @@ bool MemoryConsole::fill_character(ConsoleHandle handle, std::uint8_t ch, std::u
 // down (the source reaching its far end, overlapping its destination): the cells stay
 // where they are, with their known flags, and only the uncovered rows are filled.
 // False when the move has another shape.
-bool MemoryConsole::scroll_whole_rows(const ConsoleRect& moved, int dy, ConsoleCell fill) {
+bool ConsoleModel::scroll_whole_rows(const ConsoleRect& moved, int dy, ConsoleCell fill) {
   const int rows = dy < 0 ? -dy : dy;
   if (rows == 0 || 2 * rows > height_) {
     return false;
   }
+  // Every buffer row now stands at another ring row.
   if (dy < 0 && moved.top == rows && moved.bottom == height_ - 1) {
+    all_changed_ = true;
     row_base_ = (row_base_ + rows) % height_;
     for (int y = height_ - rows; y < height_; ++y) {
       set_cells(y, 0, width_ - 1, fill);
@@ -117,6 +123,7 @@ bool MemoryConsole::scroll_whole_rows(const ConsoleRect& moved, int dy, ConsoleC
     return true;
   }
   if (dy > 0 && moved.top == 0 && moved.bottom == height_ - 1 - rows) {
+    all_changed_ = true;
     row_base_ = (row_base_ + height_ - rows) % height_;
     for (int y = 0; y < rows; ++y) {
       set_cells(y, 0, width_ - 1, fill);
@@ -126,10 +133,10 @@ bool MemoryConsole::scroll_whole_rows(const ConsoleRect& moved, int dy, ConsoleC
   return false;
 }
 
-bool MemoryConsole::scroll_buffer(ConsoleHandle handle, const ConsoleRect& source,
-                                  const ConsoleRect* clip, ConsoleCoord destination,
-                                  ConsoleCell fill) {
-  if (injected_failure(ConsoleCall::scroll_buffer) || !is_console_output(handle)) {
+bool ConsoleModel::scroll_buffer(ConsoleHandle handle, const ConsoleRect& source,
+                                 const ConsoleRect* clip, ConsoleCoord destination,
+                                 ConsoleCell fill) {
+  if (!is_console_output(handle)) {
     return false;
   }
   // The offset comes from the source as given, so clipping it keeps every cell's
@@ -155,6 +162,7 @@ bool MemoryConsole::scroll_buffer(ConsoleHandle handle, const ConsoleRect& sourc
     return false;
   }
 
+  rows_moved_ = true;
   const bool clip_is_buffer =
       clip_left == 0 && clip_top == 0 && clip_right == width_ - 1 && clip_bottom == height_ - 1;
   const ConsoleRect moved{static_cast<std::int16_t>(src_left), static_cast<std::int16_t>(src_top),
@@ -200,6 +208,7 @@ bool MemoryConsole::scroll_buffer(ConsoleHandle handle, const ConsoleRect& sourc
         static_cast<std::size_t>(dst_left - dx - src_left);
     std::copy_n(scratch_.begin() + static_cast<std::ptrdiff_t>(from), dst_right - dst_left + 1,
                 &at(dst_left, y));
+    mark_changed(y, dst_left, dst_right);
     if (!scratch_known_.empty()) {
       copy_known(y, dst_left, dst_right, &scratch_known_[from]);
     }
@@ -207,11 +216,10 @@ bool MemoryConsole::scroll_buffer(ConsoleHandle handle, const ConsoleRect& sourc
   return true;
 }
 
-bool MemoryConsole::write_output(ConsoleHandle handle, const ConsoleCell* cells,
-                                 ConsoleCoord cells_size, ConsoleCoord cells_origin,
-                                 ConsoleRect& region) {
-  if (injected_failure(ConsoleCall::write_output) || !is_console_output(handle) ||
-      cells == nullptr || cells_origin.x < 0 || cells_origin.y < 0 ||
+bool ConsoleModel::write_output(ConsoleHandle handle, const ConsoleCell* cells,
+                                ConsoleCoord cells_size, ConsoleCoord cells_origin,
+                                ConsoleRect& region) {
+  if (!is_console_output(handle) || cells == nullptr || cells_origin.x < 0 || cells_origin.y < 0 ||
       cells_origin.x >= cells_size.x || cells_origin.y >= cells_size.y) {
     return false;
   }
@@ -231,16 +239,39 @@ bool MemoryConsole::write_output(ConsoleHandle handle, const ConsoleCell* cells,
     const int block_x = cells_origin.x + (left - region.left);
     const ConsoleCell* from = cells + static_cast<std::ptrdiff_t>(block_y) * cells_size.x + block_x;
     std::copy_n(from, right - left + 1, &at(left, y));
-    mark_known(y, left, right);
+    mark_written(y, left, right);
   }
   region = {static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
             static_cast<std::int16_t>(right), static_cast<std::int16_t>(bottom)};
   return true;
 }
 
-bool MemoryConsole::set_window_info(ConsoleHandle handle, bool absolute,
-                                    const ConsoleRect& window) {
-  if (injected_failure(ConsoleCall::set_window_info) || !is_console_output(handle)) {
+bool ConsoleModel::write_characters(ConsoleHandle handle, const std::uint8_t* chars,
+                                    std::uint32_t count, std::uint16_t attributes,
+                                    ConsoleCoord first) {
+  // The region write_output would be given, clipped as it clips it.
+  const int left = std::max<int>(first.x, 0);
+  const int right = static_cast<int>(std::min<std::int64_t>(
+      std::int64_t{first.x} + std::min(count, WRITE_CHARACTERS_MAX) - 1, width_ - 1));
+  if (!is_console_output(handle) || chars == nullptr || first.y < 0 || first.y >= height_ ||
+      left > right) {
+    return false;
+  }
+  const std::uint8_t* from = chars + (left - first.x);
+  auto* to = reinterpret_cast<unsigned char*>(&at(left, first.y));
+  // One 32-bit word per cell (character low, attribute high), which the compiler
+  // turns into wide stores.
+  const std::uint32_t attribute_bits = std::uint32_t{attributes} << 16;
+  for (int i = 0; i <= right - left; ++i) {
+    const std::uint32_t word = from[i] | attribute_bits;
+    std::memcpy(to + static_cast<std::size_t>(i) * sizeof word, &word, sizeof word);
+  }
+  mark_written(first.y, left, right);
+  return true;
+}
+
+bool ConsoleModel::set_window_info(ConsoleHandle handle, bool absolute, const ConsoleRect& window) {
+  if (!is_console_output(handle)) {
     return false;
   }
   // Relative coordinates move each edge of the current window.
@@ -256,25 +287,33 @@ bool MemoryConsole::set_window_info(ConsoleHandle handle, bool absolute,
   return true;
 }
 
-bool MemoryConsole::write_file(ConsoleHandle handle, const void* bytes, std::uint32_t count,
-                               std::uint32_t& written) {
+bool ConsoleModel::write_file(ConsoleHandle handle, const void* bytes, std::uint32_t count,
+                              std::uint32_t& written) {
   written = 0;
-  if (injected_failure(ConsoleCall::write_file) || handle != OUTPUT_HANDLE ||
-      (bytes == nullptr && count > 0)) {
+  if (handle != OUTPUT_HANDLE || (bytes == nullptr && count > 0)) {
     return false;
-  }
-  if (count > 0) {
-    raw_output_.append(static_cast<const char*>(bytes), count);
   }
   written = count;
   return true;
 }
 
-bool MemoryConsole::beep(std::uint32_t frequency_hz, std::uint32_t duration_ms) {
-  if (injected_failure(ConsoleCall::beep)) {
+bool ConsoleModel::peek_input(ConsoleHandle handle, InputRecord* records, std::uint32_t length,
+                              std::uint32_t& count) {
+  count = 0;
+  if (!is_console_input(handle) || (records == nullptr && length > 0)) {
     return false;
   }
-  beeps_.push_back({frequency_hz, duration_ms});
-  advance_clock(duration_ms); // the call returns when the tone has ended
+  const std::size_t n = std::min<std::size_t>(length, records_.size());
+  std::copy_n(records_.begin(), n, records);
+  count = static_cast<std::uint32_t>(n);
+  return true;
+}
+
+bool ConsoleModel::read_input(ConsoleHandle handle, InputRecord* records, std::uint32_t length,
+                              std::uint32_t& count) {
+  if (!peek_input(handle, records, length, count)) {
+    return false;
+  }
+  records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(count));
   return true;
 }
