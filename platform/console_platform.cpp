@@ -1,17 +1,9 @@
 #include "platform/console_platform.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstddef>
-#include <cstring>
+#include <array>
 
 #include "platform/detached_console.h"
-
-// Cells are built as 32-bit words: the character in the low byte, the attribute in
-// the high half.
-static_assert(sizeof(ConsoleCell) == 4 && offsetof(ConsoleCell, ch) == 0 &&
-              offsetof(ConsoleCell, attributes) == 2);
-static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
@@ -31,19 +23,15 @@ void platform_install(ConsolePlatform* backend) {
 bool ConsolePlatform::write_characters(ConsoleHandle handle, const std::uint8_t* chars,
                                        std::uint32_t count, std::uint16_t attributes,
                                        ConsoleCoord first) {
-  // Raw stack storage: a ConsoleCell array would set every cell to its default first.
-  alignas(ConsoleCell) std::byte storage[sizeof(ConsoleCell) * WRITE_CHARACTERS_MAX];
-  count = std::min(count, WRITE_CHARACTERS_MAX);
   if (chars == nullptr) {
     return false;
   }
-  const std::uint32_t attribute_bits = std::uint32_t{attributes} << 16;
+  count = std::min(count, WRITE_CHARACTERS_MAX);
+  std::array<ConsoleCell, WRITE_CHARACTERS_MAX> cells;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint32_t word = chars[i] | attribute_bits;
-    std::memcpy(storage + i * sizeof(ConsoleCell), &word, sizeof word);
+    cells[i] = {chars[i], attributes};
   }
-  ConsoleRect region{first.x, first.y, static_cast<std::int16_t>(first.x + count - 1), first.y};
-  return write_output(handle, reinterpret_cast<const ConsoleCell*>(storage),
-                      ConsoleCoord{static_cast<std::int16_t>(count), 1}, ConsoleCoord{0, 0},
-                      region);
+  const auto width = static_cast<std::int16_t>(count);
+  ConsoleRect region{first.x, first.y, static_cast<std::int16_t>(first.x + width - 1), first.y};
+  return write_output(handle, cells.data(), ConsoleCoord{width, 1}, ConsoleCoord{0, 0}, region);
 }

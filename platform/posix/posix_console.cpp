@@ -11,10 +11,10 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "platform/memory/us_keyboard.h"
 #include "platform/posix/terminal_control.h"
 #include "platform/posix/terminal_io.h"
 #include "platform/posix/terminal_signals.h"
+#include "platform/us_keyboard.h"
 
 namespace {
 

@@ -55,7 +55,7 @@ public:
     // stays in the shell's group, which the kernel treats as orphaned: a stop from
     // the terminal is discarded.
     bool job_control = false;
-    bool answer_queries = true; // false: the terminal's answers are held back (withheld())
+    bool answer_queries = true;          // false: the terminal's answers are held back (withheld())
     std::string term = "xterm-256color"; // the program's $TERM; empty: unset
   };
   // Runs in the program's process; it may write lines to report_fd (lines()).
