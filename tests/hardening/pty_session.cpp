@@ -67,6 +67,24 @@ PtySession::PtySession(const Options& options) : width_(options.width), height_(
     dup2(slave_, STDOUT_FILENO);
     dup2(slave_, STDERR_FILENO);
     close(master_);
+    close(slave_);
+    if (options.stdout_to_closed_pipe) {
+      int ends[2];
+      if (pipe(ends) == 0) {
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+      }
+    }
+    if (options.close_stdin) {
+      close(STDIN_FILENO);
+    }
+    if (options.close_stdout) {
+      close(STDOUT_FILENO);
+    }
+    for (const int signo : options.ignored_signals) {
+      std::signal(signo, SIG_IGN);
+    }
     setenv("LANG", "C.UTF-8", 1);
     setenv("TERM", "xterm-256color", 1);
     // A sanitized build holds up to 256 MiB of freed memory to catch late uses; a
@@ -189,6 +207,28 @@ void PtySession::resize(int width, int height) {
   height_ = height;
 }
 
+void PtySession::resize_terminal_only(int width, int height) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(width);
+  size.ws_row = static_cast<unsigned short>(height);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtySession::stop_output(bool stopped) {
+  tcflow(slave_, stopped ? TCOOFF : TCOON);
+}
+
+bool PtySession::wait_for_output(const std::string& bytes, std::size_t from, int ms) {
+  const Clock::time_point start = Clock::now();
+  while (output_.find(bytes, from) == std::string::npos) {
+    if (elapsed_ms(start) >= ms) {
+      return false;
+    }
+    pump(10);
+  }
+  return true;
+}
+
 bool PtySession::wait_exit(int ms) {
   const Clock::time_point start = Clock::now();
   while (!exited_) {
@@ -222,6 +262,10 @@ void PtySession::signal(int signo) {
 
 bool PtySession::exited_normally() const {
   return exited_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+}
+
+bool PtySession::killed_by(int signo) const {
+  return exited_ && WIFSIGNALED(status_) && WTERMSIG(status_) == signo;
 }
 
 std::string PtySession::status_text() const {

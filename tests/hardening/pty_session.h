@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <termios.h>
+#include <vector>
 #include <vterm.h>
 
 class PtySession {
@@ -18,6 +19,13 @@ public:
     int height = 25;
     // When set, standard input is this file instead of the terminal.
     std::string stdin_path;
+    // Standard input or output closed before the program starts (<&-, >&-).
+    bool close_stdin = false;
+    bool close_stdout = false;
+    // Standard output is a pipe nobody reads any more, as in `chase | head -c 0`.
+    bool stdout_to_closed_pipe = false;
+    // Signals ignored by whoever started the program (nohup, a shell's background job).
+    std::vector<int> ignored_signals = {};
   };
 
   explicit PtySession(const Options& options);
@@ -35,6 +43,16 @@ public:
   void wait_quiet(int quiet_ms, int ms);
   // Resizes the terminal; the kernel tells the program with SIGWINCH.
   void resize(int width, int height);
+  // Resizes the terminal but not the emulator's screen, for sizes no screen here
+  // could hold; what the program draws meanwhile is not looked at.
+  void resize_terminal_only(int width, int height);
+  // Stops or restarts the terminal's output, as flow control or a stalled connection
+  // does: the program's writes wait until it restarts.
+  void stop_output(bool stopped);
+  // Pumps until the program's output since byte from holds bytes (true) or ms have
+  // passed (false).
+  bool wait_for_output(const std::string& bytes, std::size_t from, int ms);
+  std::size_t output_size() const { return output_.size(); }
   // Pumps until the program ends (true) or ms have passed (false).
   bool wait_exit(int ms);
   // Kills a program that is still running.
@@ -43,6 +61,7 @@ public:
   void signal(int signo);
 
   bool exited_normally() const; // exit status 0
+  bool killed_by(int signo) const;
   std::string status_text() const;
   // The highest resident memory seen while the program ran (after it started).
   long peak_rss_kib() const { return peak_kib_; }
