@@ -106,8 +106,12 @@ TEST(PtyHostile, ClosedStandardStreams) {
     options.close_stdout = c.close_stdout;
     PtySession session(options);
     if (!c.close_stdin) {
-      // Played blind: the keys still reach the game, which quits at a q typed once
-      // the board is up.
+      // Played blind: once the program has the terminal in raw mode, the keys still
+      // reach the game, which quits at a q typed once the board is up.
+      for (int i = 0; i < 500 && session.settings_restored(); ++i) {
+        session.pump(10);
+      }
+      ASSERT_FALSE(session.settings_restored()) << "the terminal never went raw";
       session.type("5\r");
       for (int i = 0; i < 50 && !session.wait_exit(100); ++i) {
         session.type("q");
