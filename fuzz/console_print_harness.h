@@ -94,13 +94,16 @@ enum class Op {
 
 } // namespace
 
-// How much one input may do: the largest buffer it sets up or resizes to, the
-// tallest window (a scroll moves the window's rows), and its number of operations.
+// How much one input may do: the largest buffer it sets up, the tallest window (a
+// resize makes the buffer the window's size, as a terminal does), its number of
+// operations and the longest print (each line feed at the buffer's bottom moves
+// every row of it).
 struct ConsolePrintLimits {
   std::int16_t width_max;
   std::int16_t height_max;
   std::int16_t window_rows_max;
   int steps_max;
+  std::size_t print_bytes_max;
 };
 
 namespace {
@@ -153,10 +156,10 @@ public:
   void step() {
     switch (data_.ConsumeEnum<Op>()) {
     case Op::print:
-      print(data_.ConsumeRandomLengthString(3000), false);
+      print(data_.ConsumeRandomLengthString(limits_.print_bytes_max), false);
       break;
     case Op::print_failing_write:
-      print(data_.ConsumeRandomLengthString(3000), true);
+      print(data_.ConsumeRandomLengthString(limits_.print_bytes_max), true);
       break;
     case Op::print_string: {
       const std::string text = data_.ConsumeRandomLengthString(300);
@@ -187,8 +190,9 @@ public:
       raw_checks_ = false;
       break;
     case Op::resize: // as a terminal does when the user resizes it
-      console_.set_buffer_size(data_.ConsumeIntegralInRange<std::int16_t>(1, limits_.width_max),
-                               data_.ConsumeIntegralInRange<std::int16_t>(1, limits_.height_max));
+      console_.set_buffer_size(
+          data_.ConsumeIntegralInRange<std::int16_t>(1, limits_.width_max),
+          data_.ConsumeIntegralInRange<std::int16_t>(1, limits_.window_rows_max));
       console_.set_window({0, 0, static_cast<std::int16_t>(limits_.width_max - 1),
                            data_.ConsumeIntegralInRange<std::int16_t>(
                                0, static_cast<std::int16_t>(limits_.window_rows_max - 1))});

@@ -6,6 +6,6 @@
 #include "fuzz/console_print_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-  console_print_input(bytes, size, {132, 60, 60, 64});
+  console_print_input(bytes, size, {132, 60, 60, 64, 3000});
   return 0;
 }

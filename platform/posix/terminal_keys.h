@@ -8,9 +8,7 @@
 // keys; a sequence is never half a key.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
