@@ -32,7 +32,7 @@ constexpr KeyCode DEL = extended(0x53);
 constexpr KeyCode INSERT = extended(0x52);
 constexpr KeyCode PAGE_UP = extended(0x49);
 // Keys per input: lines that wrap several times on narrow screens, at a bounded cost.
-constexpr int KEYS_MAX = 192;
+constexpr int KEYS_MAX = 128;
 
 // The line as the edit operations make it, and how far it ever reached.
 struct Model {

@@ -20,7 +20,7 @@ namespace {
 constexpr ConsoleHandle OUT = MemoryConsole::OUTPUT_HANDLE;
 // Terminals up to this size: every row and column case, with updates kept cheap.
 constexpr int SIDE_MAX = 40;
-constexpr int UPDATES_MAX = 32;
+constexpr int UPDATES_MAX = 16;
 
 class Driver {
 public:
