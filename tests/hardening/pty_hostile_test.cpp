@@ -20,6 +20,19 @@ void start_game(PtySession& session) {
   ASSERT_TRUE(session.wait_for_text("K", 10000)) << "no board";
 }
 
+// Ends the game wherever it stands: q quits the turn loop, and after an ending (the
+// random field may bring one at once) q and Enter give the closing line. True once
+// the program has ended.
+bool quit_game(PtySession& session) {
+  for (int i = 0; i < 50; ++i) {
+    session.type("q\r");
+    if (session.wait_exit(100)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The program ended by the signal, and the terminal has its settings and modes back.
 TEST(PtyHostile, EverySignalThatEndsTheProgramGivesTheTerminalBack) {
   const int signals[] = {SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
@@ -58,8 +71,7 @@ TEST(PtyHostile, SignalsIgnoredAtStartStayIgnored) {
   }
   session.type("\x03\x1c");
   EXPECT_FALSE(session.wait_exit(300)) << session.status_text();
-  session.type("q");
-  ASSERT_TRUE(session.wait_exit(5000)) << "the quit key did not end the game";
+  ASSERT_TRUE(quit_game(session)) << "the quit key did not end the game";
   EXPECT_TRUE(session.exited_normally()) << session.status_text();
   EXPECT_TRUE(session.settings_restored());
 }
@@ -113,9 +125,7 @@ TEST(PtyHostile, ClosedStandardStreams) {
       }
       ASSERT_FALSE(session.settings_restored()) << "the terminal never went raw";
       session.type("5\r");
-      for (int i = 0; i < 50 && !session.wait_exit(100); ++i) {
-        session.type("q");
-      }
+      quit_game(session);
     }
     ASSERT_TRUE(session.wait_exit(5000)) << "still running";
     EXPECT_TRUE(session.exited_normally()) << session.status_text();
@@ -138,32 +148,34 @@ TEST(PtyHostile, KeysTypedDuringABeepKeepTheirTiming) {
   session.type("7");
   EXPECT_TRUE(session.wait_for_text(": 7 ", 5000)) << session.row(0);
   EXPECT_FALSE(session.screen_contains("12"));
-  session.type("\rq");
-  EXPECT_TRUE(session.wait_exit(5000));
+  session.type("\r");
+  EXPECT_TRUE(quit_game(session));
   EXPECT_TRUE(session.exited_normally()) << session.status_text();
 }
 
 // A terminal that reports 10000 by 10000 or 65535 by 65535 cells costs the program
 // no more memory or time than its largest console; shown on a wide terminal, the
-// game is drawn in the part the console covers.
+// picture stops where the console ends.
 TEST(PtyHostile, HugeTerminalSizesCostBoundedMemory) {
   PtySession session({});
   start_game(session);
-  for (const int side : {10000, 65535}) {
+  // Each huge size after an ordinary one, so that the console's size changes.
+  for (const int side : {10000, 80, 65535, 80}) {
     SCOPED_TRACE(side);
-    session.resize_terminal_only(side, side);
     const std::size_t before = session.output_size();
-    session.type(side == 10000 ? "h" : "g");
-    // A turn on the huge console: its bytes (the player's marker moved) arrive.
-    EXPECT_TRUE(session.wait_for_output("K", before, 5000)) << session.status_text();
+    session.resize_terminal_only(side, side == 80 ? 25 : side);
+    // The program draws its picture again for the new size.
+    for (int i = 0; i < 500 && session.output_size() == before; ++i) {
+      session.pump(10);
+    }
+    EXPECT_GT(session.output_size(), before) << session.status_text();
   }
   session.resize(1100, 30);
-  session.type("x");
-  EXPECT_TRUE(session.wait_for_text("K", 5000));
-  session.wait_quiet(200, 2000);
+  session.wait_quiet(200, 5000);
+  EXPECT_TRUE(session.screen_contains("K") || session.screen_contains("dog"))
+      << "the game is not on the terminal";
   EXPECT_EQ(session.row(0).substr(1024), std::string(1100 - 1024, ' '));
-  session.type("q\rq\r");
-  ASSERT_TRUE(session.wait_exit(5000));
+  ASSERT_TRUE(quit_game(session));
   EXPECT_TRUE(session.exited_normally()) << session.status_text();
   EXPECT_LT(session.peak_rss_kib(), MEMORY_BOUND_KIB);
   std::printf("[ scenario ] huge sizes: peak memory %ld KiB\n", session.peak_rss_kib());
