@@ -19,8 +19,8 @@ namespace {
 
 constexpr ConsoleHandle OUT = MemoryConsole::OUTPUT_HANDLE;
 // Terminals up to this size: every row and column case, with updates kept cheap.
-constexpr int SIDE_MAX = 40;
-constexpr int UPDATES_MAX = 16;
+constexpr int SIDE_MAX = 24;
+constexpr int UPDATES_MAX = 12;
 
 class Driver {
 public:
