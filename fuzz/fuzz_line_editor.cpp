@@ -35,6 +35,8 @@ enum : KeyCode {
   INSERT = 0x52FF,
   PAGE_UP = 0x49FF,
 };
+// Keys per input: lines that wrap several times on narrow screens, at a bounded cost.
+constexpr int KEYS_MAX = 128;
 
 // The line as the edit operations make it, and how far it ever reached.
 struct Model {
@@ -169,9 +171,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   std::int32_t editor_width = 0;
   console_get_size(&editor_width, nullptr);
   Model model{static_cast<std::uint32_t>(editor_width), {}};
-  // Up to the queue's 511 codes, typed ahead; the line ends at the first Enter.
+  // Up to KEYS_MAX codes typed ahead (well within the queue); the line ends at the
+  // first Enter.
   bool ended = false;
-  for (int typed = 0; typed < KEY_QUEUE_SLOTS - 2 && data.remaining_bytes() > 0; ++typed) {
+  for (int typed = 0; typed < KEYS_MAX && data.remaining_bytes() > 0; ++typed) {
     const KeyCode code = next_key(data);
     key_queue_append(code);
     if (!ended) {
@@ -201,18 +204,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   if (!console_is_screen() || first + model.longest > cells - 1) {
     return 0; // the line may have scrolled the screen
   }
-  for (std::size_t cell = 0; cell < cells; ++cell) {
-    const auto x = static_cast<std::int16_t>(cell % static_cast<std::size_t>(width));
-    const auto y = static_cast<std::int16_t>(cell / static_cast<std::size_t>(width));
-    char want = before[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
-    if (cell >= first && cell < first + model.text.size()) {
-      want = model.text[cell - first];
-    } else if (cell >= first && cell < first + model.longest) {
-      want = ' ';
-    }
-    FUZZ_CHECK(console.cell(x, y).ch == static_cast<std::uint8_t>(want),
-               "cell (%d, %d) holds %d, not %d", x, y, console.cell(x, y).ch,
-               static_cast<std::uint8_t>(want));
+  // Row by row as text: the line's cells as the model has them, the rest as before.
+  std::vector<std::string> want = before;
+  for (std::size_t i = 0; i < model.longest; ++i) {
+    const std::size_t cell = first + i;
+    want[cell / static_cast<std::size_t>(width)][cell % static_cast<std::size_t>(width)] =
+        i < model.text.size() ? model.text[i] : ' ';
+  }
+  for (std::int16_t y = 0; y < height; ++y) {
+    FUZZ_CHECK(console.row_text(y) == want[static_cast<std::size_t>(y)],
+               "row %d is \"%s\", not \"%s\"", y, console.row_text(y).c_str(),
+               want[static_cast<std::size_t>(y)].c_str());
   }
   const std::size_t end = first + model.text.size();
   FUZZ_CHECK(cursor.x == static_cast<std::int16_t>(end % static_cast<std::size_t>(width)) &&

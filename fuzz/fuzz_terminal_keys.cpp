@@ -3,7 +3,8 @@
 // records as when it is fed one byte at a time with the same silences; every record
 // is a key event that the key reader turns into valid key codes; and once a full
 // escape timeout of silence has passed, nothing is held any more and a typed letter
-// and a cursor key come through as themselves.
+// and a cursor key come through as themselves. Besides, a control string, mouse
+// report or reply nobody asked for, between two letters, gives the letters alone.
 #include <cstddef>
 #include <cstdint>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -85,11 +86,66 @@ void check_recovers(TerminalKeyDecoder& decoder) {
   FUZZ_CHECK(code == 0x48FF, "ESC [ A gave the key code %#x", static_cast<unsigned>(code));
 }
 
+// Something a terminal sends that is no key press, built from the data: a control
+// string, a mouse report in one of its forms, a mode report or an unasked cursor
+// report.
+std::string not_a_key(FuzzedDataProvider& data, bool utf8) {
+  const auto number = [&data] { return std::to_string(data.ConsumeIntegralInRange(0, 99999)); };
+  switch (data.ConsumeIntegralInRange(0, 4)) {
+  case 0: {
+    std::string body = data.ConsumeRandomLengthString(64);
+    std::erase_if(body, [](char c) { return c == 0x07 || c == 0x18 || c == 0x1A || c == 0x1B; });
+    const char* ends[] = {"\x07", "\x1b\\", "\x18", "\x1a"};
+    return std::string("\x1b") + data.PickValueInArray({']', 'P', '_', '^', 'X'}) + body +
+           data.PickValueInArray(ends);
+  }
+  case 1:
+    return "\x1b[<" + number() + ";" + number() + ";" + number() +
+           data.PickValueInArray({"M", "m"});
+  case 2:
+    return std::string("\x1b[") + (data.ConsumeBool() ? "?" : "") + number() + ";" + number() +
+           "$y";
+  case 3:
+    return "\x1b[" + std::to_string(data.ConsumeIntegralInRange(2, 9999)) + ";" + number() + "R";
+  default: {
+    // X10: three payload bytes; in the UTF-8 form a value from 96 on takes two.
+    std::string report = "\x1b[M";
+    for (int i = 0; i < 3; ++i) {
+      const int value = data.ConsumeIntegralInRange(0, utf8 ? 2015 : 223);
+      const int code = value + 32;
+      if (!utf8 || code < 0x80) {
+        report += static_cast<char>(code);
+      } else {
+        report += static_cast<char>(0xC0 | (code >> 6));
+        report += static_cast<char>(0x80 | (code & 0x3F));
+      }
+    }
+    return report;
+  }
+  }
+}
+
+// Between two letters, however it is split, it gives nothing: the letters only.
+void check_not_a_key(FuzzedDataProvider& data, bool utf8) {
+  const std::string bytes = "a" + not_a_key(data, utf8) + "b";
+  const std::size_t cut = data.ConsumeIntegralInRange<std::size_t>(0, bytes.size());
+  TerminalKeyDecoder decoder(utf8);
+  DecodedInput out;
+  decoder.feed(std::string_view(bytes).substr(0, cut), out);
+  decoder.elapse(TIMEOUT - 1, out);
+  decoder.feed(std::string_view(bytes).substr(cut), out);
+  decoder.elapse(TIMEOUT, out);
+  FUZZ_CHECK(out.records.size() == 4 && out.records[0].key.ascii_char == 'a' &&
+                 out.records[2].key.ascii_char == 'b' && out.cursor_reports.empty(),
+             "%zu records around a sequence of %zu bytes", out.records.size(), bytes.size());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   FuzzedDataProvider data(bytes, size);
   const bool utf8 = data.ConsumeBool();
+  check_not_a_key(data, utf8);
   std::vector<Chunk> chunks;
   while (data.remaining_bytes() > 0 && chunks.size() < 64) {
     Chunk chunk;

@@ -60,14 +60,32 @@ TerminalSize start_size(bool output_terminal) {
   return output_terminal && terminal_size(STDOUT_FILENO, size) ? size : FALLBACK_SIZE;
 }
 
+// A standard descriptor that was closed when the program started is opened on
+// /dev/null before anything else takes a descriptor: the program's own pipes never
+// become its input or output. A closed input is input that has ended; a closed
+// output is output that is not a terminal.
+bool open_closed_standard_streams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+      if (opened >= 0 && opened != fd) {
+        dup2(opened, fd);
+        close(opened);
+      }
+    }
+  }
+  return true;
+}
+
 bool ctrl_held(const KeyEventRecord& key) {
   return (key.control_state & (KEYSTATE_LEFT_CTRL | KEYSTATE_RIGHT_CTRL)) != 0;
 }
 
-void sleep_ms(std::uint32_t ms) {
-  timespec rest{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000L};
-  while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
-  }
+// Bytes wait to be read (also when the other end hung up after sending them); false
+// when only POLLHUP, POLLERR or POLLNVAL came back (macOS gives POLLNVAL for some
+// terminals), which a read would not clear.
+bool readable(const pollfd& p) {
+  return (p.revents & POLLIN) != 0;
 }
 
 // Scroll margins back to the whole screen (given in full: some terminals read a
@@ -84,7 +102,8 @@ std::string margins_reset(int height) {
 } // namespace
 
 PosixConsole::PosixConsole()
-    : input_terminal_(isatty(STDIN_FILENO) == 1), caps_(terminal_caps_from_environment()),
+    : input_terminal_(open_closed_standard_streams() && isatty(STDIN_FILENO) == 1),
+      caps_(terminal_caps_from_environment()),
       output_terminal_(isatty(STDOUT_FILENO) == 1 && caps_.screen), utf8_(locale_is_utf8()),
       memory_(start_size(output_terminal_).width, start_size(output_terminal_).height),
       renderer_(utf8_, caps_), decoder_(utf8_), input_fd_(input_terminal_ ? STDIN_FILENO : -1),
@@ -193,7 +212,7 @@ bool PosixConsole::ask_cursor(int reply_fd, std::string_view before, std::uint64
       continue;
     }
     char bytes[256];
-    const ssize_t n = ready > 0 ? read(reply_fd, bytes, sizeof bytes) : 0;
+    const ssize_t n = ready > 0 && readable(p) ? read(reply_fd, bytes, sizeof bytes) : 0;
     if (n < 0 && errno == EINTR) {
       continue;
     }
@@ -243,6 +262,10 @@ void PosixConsole::read_terminal(DecodedInput& decoded) {
       continue;
     }
     const std::uint64_t now = monotonic_ms();
+    if (ready > 0 && !readable(p)) {
+      terminal_gone();
+      return;
+    }
     if (ready <= 0) {
       const std::uint64_t silence = now - last_read_ms_;
       decoder_.elapse(silence > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(silence),
@@ -262,49 +285,71 @@ void PosixConsole::read_terminal(DecodedInput& decoded) {
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       return;
     } else {
-      // End of input or an error: the terminal has gone, as when its window is
-      // closed. It is not polled again, so nothing spins until the process ends.
-      input_fd_ = -1;
-      signals_post_control(CONTROL_CLOSE);
+      terminal_gone();
       return;
     }
   }
 }
 
-// With processed input, Ctrl+C and Ctrl+Break (the terminal's interrupt and quit
-// keys, which raw mode delivers as bytes 3 and 0x1C) are control events, not keys.
-// Ctrl+Z suspends the program as the terminal's suspend key would.
+// What a key of the terminal does before it is a key: with processed input, Ctrl+C and
+// Ctrl+Break (the terminal's interrupt and quit keys, which raw mode delivers as
+// bytes 3 and 0x1C) are control events; Ctrl+Z suspends the program as the
+// terminal's suspend key would.
+PosixConsole::KeyAction PosixConsole::key_action(const InputRecord& record, bool processed) {
+  if (record.event_type != EVENT_KEY) {
+    return KeyAction::queue;
+  }
+  const KeyEventRecord& key = record.key;
+  if (processed && (key.virtual_key == VK_CANCEL || (key.ascii_char == 0x1C && ctrl_held(key)))) {
+    return KeyAction::control_break;
+  }
+  if (processed && key.ascii_char == 3 && ctrl_held(key)) {
+    return KeyAction::control_c;
+  }
+  if (key.ascii_char == 0x1A && ctrl_held(key)) {
+    return KeyAction::suspend;
+  }
+  return KeyAction::queue;
+}
+
+// A control key acts on its key-down and gives no record at all.
 void PosixConsole::queue_records(const DecodedInput& decoded) {
   if (!input_terminal_) {
     return;
   }
   const bool processed = processed_input();
   for (const InputRecord& record : decoded.records) {
-    if (record.event_type == EVENT_KEY) {
-      const KeyEventRecord& key = record.key;
-      if (processed &&
-          (key.virtual_key == VK_CANCEL || (key.ascii_char == 0x1C && ctrl_held(key)))) {
-        if (key.key_down) {
-          signals_post_control(CONTROL_BREAK);
-        }
-        continue;
-      }
-      if (processed && key.ascii_char == 3 && ctrl_held(key)) {
-        if (key.key_down) {
-          signals_post_control(CONTROL_C);
-        }
-        continue;
-      }
-      if (key.ascii_char == 0x1A && ctrl_held(key)) {
-        if (key.key_down) {
-          update();
-          signals_suspend();
-        }
-        continue;
-      }
+    const KeyAction action = key_action(record, processed);
+    if (action == KeyAction::queue) {
+      memory_.queue_record(record);
+    } else if (record.key.key_down) {
+      act_on_key(action);
     }
-    memory_.queue_record(record);
   }
+}
+
+void PosixConsole::act_on_key(KeyAction action) {
+  switch (action) {
+  case KeyAction::control_break:
+    signals_post_control(CONTROL_BREAK);
+    break;
+  case KeyAction::control_c:
+    signals_post_control(CONTROL_C);
+    break;
+  case KeyAction::suspend:
+    update();
+    signals_suspend();
+    break;
+  case KeyAction::queue:
+    break;
+  }
+}
+
+// End of input or an error: the terminal has gone, as when its window is closed. It
+// is not polled again, so nothing spins until the process ends.
+void PosixConsole::terminal_gone() {
+  input_fd_ = -1;
+  signals_post_control(CONTROL_CLOSE);
 }
 
 // The buffer keeps what a smaller window no longer shows, as a console's buffer does,
@@ -357,7 +402,11 @@ void PosixConsole::wait(int timeout_ms) {
   if (held >= 0 && (timeout_ms < 0 || held < timeout_ms)) {
     timeout_ms = held;
   }
-  pollfd fds[2] = {{signals_wake_fd(), POLLIN, 0}, {input_fd_, POLLIN, 0}};
+  // A terminal with more bytes than are held for the program is not waited on: they
+  // stay in the terminal until the program takes some records. Whatever poll says of
+  // it (bytes, or POLLHUP, POLLERR, POLLNVAL), the next pump reads or drops it.
+  const int input = memory_.pending_records() < RECORDS_HELD_MAX ? input_fd_ : -1;
+  pollfd fds[2] = {{signals_wake_fd(), POLLIN, 0}, {input, POLLIN, 0}};
   poll(fds, 2, timeout_ms);
   signals_drain_wake();
 }
@@ -415,7 +464,9 @@ std::size_t PosixConsole::read_stdin(void* buffer, std::size_t count) {
       // Standard input came non-blocking from whoever started the program: no byte
       // yet is not the end of input.
       pollfd p{STDIN_FILENO, POLLIN, 0};
-      poll(&p, 1, -1);
+      if (poll(&p, 1, -1) > 0 && (p.revents & (POLLIN | POLLHUP)) == 0) {
+        return 0; // POLLERR or POLLNVAL: no byte will ever come
+      }
       continue;
     }
     return n > 0 ? static_cast<std::size_t>(n) : 0;
@@ -426,7 +477,21 @@ std::size_t PosixConsole::read_stdin(void* buffer, std::size_t count) {
 
 void PosixConsole::sleep(std::uint32_t ms) {
   update();
-  sleep_ms(ms);
+  pass_time(ms);
+}
+
+// The terminal is read all the while, so that each byte is timed when it arrives: an
+// Escape typed during the wait is not joined to a key typed after it.
+void PosixConsole::pass_time(std::uint32_t ms) {
+  const std::uint64_t deadline = monotonic_ms() + ms;
+  for (;;) {
+    pump();
+    const std::uint64_t now = monotonic_ms();
+    if (now >= deadline) {
+      return;
+    }
+    wait(static_cast<int>(deadline - now));
+  }
 }
 
 void PosixConsole::idle_wait(std::uint32_t timeout_ms) {
@@ -477,6 +542,6 @@ bool PosixConsole::beep(std::uint32_t, std::uint32_t duration_ms) {
       terminal_write(STDOUT_FILENO, "\a");
     }
   }
-  sleep_ms(duration_ms); // the call returns when the tone would have ended
+  pass_time(duration_ms); // the call returns when the tone would have ended
   return true;
 }

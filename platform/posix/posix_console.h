@@ -77,7 +77,11 @@ private:
   // resizes and resumes. Never blocks.
   void pump();
   void read_terminal(DecodedInput& decoded);
+  void terminal_gone();
   void queue_records(const DecodedInput& decoded);
+  enum class KeyAction { queue, control_break, control_c, suspend };
+  static KeyAction key_action(const InputRecord& record, bool processed);
+  void act_on_key(KeyAction action);
   void apply_resize();
   // The bytes that give the terminal back, for a terminal of this many rows.
   std::string leave_bytes(int height) const;
@@ -86,6 +90,8 @@ private:
   // Waits until the terminal has bytes or signals_wake was called, at most
   // timeout_ms (-1: no limit), and no longer than the decoder may hold an ESC.
   void wait(int timeout_ms);
+  // Lets ms pass, reading the terminal meanwhile.
+  void pass_time(std::uint32_t ms);
   bool processed_input();
 
   bool input_terminal_;

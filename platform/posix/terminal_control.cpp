@@ -1,6 +1,7 @@
 #include "platform/posix/terminal_control.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <iterator>
 #include <mutex>
@@ -37,9 +38,19 @@ bool call_handlers(std::uint32_t control_type) {
   return false;
 }
 
-[[noreturn]] void end_process(int signo) {
+// How long giving the terminal back waits for an update being written: an update
+// stuck on a terminal that stopped reading must not keep the process alive.
+constexpr auto WRITER_WAIT = std::chrono::milliseconds(250);
+
+// The terminal given back and the process ended by the signal, unless whoever started
+// the process had it ignored.
+void end_process(int signo) {
+  if (signals_ignored_at_start(signo)) {
+    return;
+  }
   {
-    const std::lock_guard guard(terminal_lock());
+    std::unique_lock guard(terminal_lock(), std::defer_lock);
+    [[maybe_unused]] const bool locked = guard.try_lock_for(WRITER_WAIT);
     terminal_release();
   }
   signals_end_process(signo);
@@ -50,8 +61,10 @@ void handle(std::uint32_t control_type) {
   switch (control_type) {
   case CONTROL_CLOSE:
     end_process(SIGHUP);
+    break;
   case CONTROL_SHUTDOWN:
     end_process(SIGTERM);
+    break;
   case CONTROL_C:
     if (!handled) {
       end_process(SIGINT);

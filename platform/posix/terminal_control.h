@@ -9,7 +9,8 @@
 // the registered handlers, newest first, until one returns true. Close (SIGHUP) and
 // shutdown (SIGTERM) then end the process by their signal whatever the handlers
 // said; Ctrl+C and Ctrl+Break do so (by SIGINT and SIGQUIT) only when no handler took
-// them. The terminal is given back first. Call once, after signals_install.
+// them. The terminal is given back first. A signal ignored when the process started
+// ends nothing. Call once, after signals_install.
 void control_start();
 
 // Registers (add) or removes (the newest registration of) a handler; false when a

@@ -1,5 +1,6 @@
 #include "platform/posix/terminal_io.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -10,12 +11,19 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
 // Room for the mode bytes of the renderer and of this backend, with plenty to spare.
 constexpr std::size_t MODE_BYTES_CAP = 512;
+// Giving the terminal back never waits longer than this for it to take the bytes: a
+// terminal that stopped reading must not keep a process from ending.
+constexpr int MODE_WRITE_MS = 500;
+// At most this many bytes at a time once the terminal has room: a write that fits
+// does not block.
+constexpr std::size_t MODE_WRITE_CHUNK = 64;
 
 struct TakenTerminal {
   int fd = -1;
@@ -63,10 +71,43 @@ void take(std::size_t slot, int fd, bool keep_signals) {
   t.raw.c_cc[VTIME] = 0;
 }
 
+std::int64_t monotonic_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// The mode bytes as far as the terminal takes them within MODE_WRITE_MS: each piece
+// goes out only once poll says there is room, so no write blocks. Async-signal-safe.
+void write_modes(const ModeBytes& modes) {
+  const char* bytes = modes.bytes.data();
+  std::size_t count = modes.count;
+  const std::int64_t deadline = monotonic_ms() + MODE_WRITE_MS;
+  while (count > 0) {
+    const std::int64_t left = deadline - monotonic_ms();
+    pollfd p{output_terminal, POLLOUT, 0};
+    const int ready = left > 0 ? poll(&p, 1, static_cast<int>(left)) : 0;
+    if (ready < 0 && errno == EINTR) {
+      continue;
+    }
+    if (ready <= 0 || (p.revents & POLLOUT) == 0) {
+      return;
+    }
+    const ssize_t n =
+        write(output_terminal, bytes, count < MODE_WRITE_CHUNK ? count : MODE_WRITE_CHUNK);
+    if (n > 0) {
+      bytes += n;
+      count -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      return;
+    }
+  }
+}
+
 void give_back() {
   const int saved_errno = errno;
   if (output_terminal >= 0) {
-    terminal_write(output_terminal, leave_modes.bytes.data(), leave_modes.count);
+    write_modes(leave_modes);
   }
   // TCSANOW: a terminal that was closed or stopped reading must not hold us here.
   for (const TakenTerminal& t : taken) {
@@ -84,9 +125,9 @@ bool terminal_size(int fd, TerminalSize& size) {
   if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) {
     return false;
   }
-  // The console's coordinates are 16-bit.
-  size.width = static_cast<std::int16_t>(ws.ws_col > 0x7FFF ? 0x7FFF : ws.ws_col);
-  size.height = static_cast<std::int16_t>(ws.ws_row > 0x7FFF ? 0x7FFF : ws.ws_row);
+  // A larger terminal shows the console in its top left part.
+  size.width = static_cast<std::int16_t>(std::min<int>(ws.ws_col, CONSOLE_COLUMNS_MAX));
+  size.height = static_cast<std::int16_t>(std::min<int>(ws.ws_row, CONSOLE_ROWS_MAX));
   return true;
 }
 
@@ -101,8 +142,8 @@ bool terminal_write(int fd, const char* bytes, std::size_t count) {
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // Someone else set the terminal non-blocking: wait until it takes bytes again.
       pollfd p{fd, POLLOUT, 0};
-      if (poll(&p, 1, 1000) <= 0) {
-        return false;
+      if (poll(&p, 1, 1000) <= 0 || (p.revents & POLLOUT) == 0) {
+        return false; // still full, or the terminal has gone (POLLHUP, POLLERR, POLLNVAL)
       }
     } else {
       return false;
@@ -159,7 +200,7 @@ void terminal_enter() {
   terminal_enter_raw();
   if (output_terminal >= 0) {
     const int saved_errno = errno;
-    terminal_write(output_terminal, enter_modes.bytes.data(), enter_modes.count);
+    write_modes(enter_modes);
     errno = saved_errno;
   }
 }
@@ -180,8 +221,8 @@ bool terminal_released() {
   return released.load();
 }
 
-std::mutex& terminal_lock() {
-  static std::mutex lock;
+std::timed_mutex& terminal_lock() {
+  static std::timed_mutex lock;
   return lock;
 }
 

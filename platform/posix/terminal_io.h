@@ -16,7 +16,14 @@ struct TerminalSize {
   friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
 
-// The terminal's columns and rows; false when fd is not a terminal or reports no size.
+// The largest console the terminal backend keeps, as a console has a largest screen
+// buffer: whatever size a terminal reports, the console's memory and the work of an
+// update stay bounded.
+constexpr int CONSOLE_COLUMNS_MAX = 1024;
+constexpr int CONSOLE_ROWS_MAX = 1024;
+
+// The terminal's columns and rows, each at most its bound above; false when fd is not
+// a terminal or reports no size.
 bool terminal_size(int fd, TerminalSize& size);
 
 // Writes every byte, across partial writes and interrupted calls; false when the
@@ -40,7 +47,9 @@ void terminal_set_leave_bytes(std::string_view leave_bytes);
 void terminal_enter_raw();
 // terminal_enter_raw, then the enter bytes. Async-signal-safe.
 void terminal_enter();
-// The saved settings back and the leave bytes written. Async-signal-safe.
+// The leave bytes written and the saved settings back. The bytes go out only as far
+// as the terminal takes them within half a second: one that stopped reading never
+// holds the caller. Async-signal-safe.
 void terminal_leave();
 // terminal_leave for good: later enters do nothing. Async-signal-safe; the
 // threads that write to the terminal hold terminal_lock() around this call.
@@ -48,8 +57,9 @@ void terminal_release();
 bool terminal_released();
 
 // Held by a thread while it writes an update or gives the terminal back, so that the
-// bytes of the two never interleave.
-std::mutex& terminal_lock();
+// bytes of the two never interleave. Timed: a writer stuck on a terminal that stopped
+// reading holds it, and giving the terminal back waits for it only so long.
+std::timed_mutex& terminal_lock();
 
 // For tests: forgets every terminal taken (the settings are not restored).
 void terminal_io_reset();

@@ -19,7 +19,25 @@ std::atomic<bool> repaint_pending{false};
 // itself once the process continues.
 volatile sig_atomic_t suspending = 0;
 
-constexpr int crash_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Every signal whose default action ends the process, besides SIGHUP and SIGTERM
+// (control events): the terminal is given back before the process ends by it.
+constexpr int ending_signals[] = {
+    SIGINT,    SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM,
+    SIGPROF,   SIGSYS,  SIGTRAP, SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// The signals whoever started the process had ignored (nohup, a shell's background
+// job): they stay ignored.
+sigset_t ignored_at_start;
 
 // The write end never blocks, so a signal handler cannot hang on a full pipe.
 void make_pipe(int ends[2], bool blocking_read) {
@@ -42,6 +60,11 @@ void write_byte(int fd, unsigned char byte) {
     [[maybe_unused]] const ssize_t n = write(fd, &byte, 1);
     errno = saved_errno;
   }
+}
+
+bool ignored(int signo) {
+  struct sigaction current {};
+  return sigaction(signo, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 void set_handler(int signo, void (*handler)(int), int flags) {
@@ -89,10 +112,10 @@ void on_stop(int) {
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
   // Continued (or never stopped, in an orphaned process group).
-  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   set_handler(SIGTSTP, on_stop, SA_RESTART);
   suspending = 0;
   take_back_terminal();
@@ -118,16 +141,26 @@ void on_close(int signo) {
 void signals_install() {
   make_pipe(wake_pipe, false);
   make_pipe(control_pipe, true);
+  sigemptyset(&ignored_at_start);
+  const auto install = [](int signo, void (*handler)(int), int flags) {
+    if (ignored(signo)) {
+      sigaddset(&ignored_at_start, signo);
+    } else {
+      set_handler(signo, handler, flags);
+    }
+  };
   set_handler(SIGWINCH, on_resize, SA_RESTART);
   set_handler(SIGCONT, on_continue, SA_RESTART);
-  set_handler(SIGTSTP, on_stop, SA_RESTART);
-  set_handler(SIGHUP, on_close, SA_RESTART);
-  set_handler(SIGTERM, on_close, SA_RESTART);
-  set_handler(SIGINT, on_fatal, FATAL_FLAGS);
-  set_handler(SIGQUIT, on_fatal, FATAL_FLAGS);
-  for (const int signo : crash_signals) {
-    set_handler(signo, on_fatal, FATAL_FLAGS);
+  install(SIGTSTP, on_stop, SA_RESTART);
+  install(SIGHUP, on_close, SA_RESTART);
+  install(SIGTERM, on_close, SA_RESTART);
+  for (const int signo : ending_signals) {
+    install(signo, on_fatal, FATAL_FLAGS);
   }
+}
+
+bool signals_ignored_at_start(int signo) {
+  return sigismember(&ignored_at_start, signo) == 1;
 }
 
 int signals_wake_fd() {

@@ -9,10 +9,15 @@
 #include <cstdint>
 
 // Creates the pipes and installs the handlers: SIGWINCH, SIGTSTP and SIGCONT keep the
-// backend in line with the terminal; SIGINT, SIGQUIT and the crash signals restore
-// the terminal and end the process by the same signal; SIGHUP and SIGTERM become
-// the close and shutdown control events. Call once, after terminal_setup.
+// backend in line with the terminal; every other signal whose default action ends
+// the process (SIGINT, SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM, the crash signals, ...)
+// restores the terminal and ends the process by the same signal; SIGHUP and SIGTERM
+// become the close and shutdown control events. A signal ignored when the process
+// started is left ignored. Call once, after terminal_setup.
 void signals_install();
+// The signal was ignored when the process started, so nothing ends the process by it.
+// Async-signal-safe.
+bool signals_ignored_at_start(int signo);
 
 // The read end that becomes readable once idle waiting should end (signals_wake).
 int signals_wake_fd();

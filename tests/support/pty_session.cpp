@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/posix/terminal_caps.h"
@@ -115,6 +116,23 @@ void PtySession::resize(int width, int height) {
   height_ = height;
 }
 
+void PtySession::resize_terminal_only(int width, int height) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(width);
+  size.ws_row = static_cast<unsigned short>(height);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtySession::stop_output(bool stopped) {
+  // Flow control is the terminal's side: held only while it is set, so the test
+  // keeps no copy of the terminal open that would hide its closing.
+  const int terminal = open(ptsname(master_), O_RDWR | O_NOCTTY);
+  if (terminal >= 0) {
+    tcflow(terminal, stopped ? TCOOFF : TCOON);
+    close(terminal);
+  }
+}
+
 void PtySession::signal(int signo) {
   if (program_ > 0 && !ended_) {
     kill(program_, signo);
@@ -168,6 +186,10 @@ void PtySession::pump(int ms) {
   wait_until([] { return false; }, ms);
 }
 
+bool PtySession::wait_for_output(const std::string& bytes, std::size_t from, int ms) {
+  return wait_until([&] { return output_.find(bytes, from) != std::string::npos; }, ms);
+}
+
 bool PtySession::wait_for_text(const std::string& text, int ms) {
   return wait_until([&] { return screen_contains(text); }, ms);
 }
@@ -207,6 +229,20 @@ bool PtySession::wait_exit(int ms) {
   }
   wait_until([&] { return master_ < 0 || drained_; }, 1000);
   return true;
+}
+
+bool PtySession::terminal_raw() const {
+  const int terminal = open(ptsname(master_), O_RDWR | O_NOCTTY);
+  termios settings{};
+  const bool read = terminal >= 0 && tcgetattr(terminal, &settings) == 0;
+  if (terminal >= 0) {
+    close(terminal);
+  }
+  return read && (settings.c_lflag & ICANON) == 0;
+}
+
+bool PtySession::killed_by(int signo) const {
+  return ended_ && final_.how == "signaled" && final_.value == signo;
 }
 
 bool PtySession::exited_normally() const {

@@ -57,6 +57,13 @@ public:
     bool job_control = false;
     bool answer_queries = true;          // false: the terminal's answers are held back (withheld())
     std::string term = "xterm-256color"; // the program's $TERM; empty: unset
+    // Standard input or output closed before the program starts (<&-, >&-).
+    bool close_stdin = false;
+    bool close_stdout = false;
+    // Standard output is a pipe nobody reads any more, as in `chase | head -c 0`.
+    bool stdout_to_closed_pipe = false;
+    // Signals ignored by whoever started the program (nohup, a shell's background job).
+    std::vector<int> ignored_signals = {};
   };
   // Runs in the program's process; it may write lines to report_fd (lines()).
   using Program = std::function<void(int report_fd)>;
@@ -77,6 +84,12 @@ public:
   void show(const std::string& bytes);
   // Resizes the terminal; the kernel tells the program with SIGWINCH.
   void resize(int width, int height);
+  // Resizes the terminal but not the emulator's screen, for sizes no screen here
+  // could hold; what the program draws meanwhile is not looked at.
+  void resize_terminal_only(int width, int height);
+  // Stops or restarts the terminal's output, as flow control or a stalled connection
+  // does: the program's writes wait until it restarts.
+  void stop_output(bool stopped);
   // Sends the program a signal, as another process or the terminal does.
   void signal(int signo);
   // Kills a program that is still running and waits for its end.
@@ -94,6 +107,9 @@ public:
   void pump(int ms);
   // Until the screen shows the text anywhere.
   bool wait_for_text(const std::string& text, int ms = 5000);
+  // Until the program's output since byte `from` holds bytes (true) or ms have passed
+  // (false).
+  bool wait_for_output(const std::string& bytes, std::size_t from, int ms);
   // Until the program has written this line to its report pipe.
   bool wait_for_line(const std::string& line, int ms = 5000);
   // Until every queued key is written and the program has printed nothing for
@@ -107,6 +123,7 @@ public:
 
   bool ended() const { return ended_; }
   bool exited_normally() const; // exit status 0
+  bool killed_by(int signo) const;
   std::string status_text() const;
   // The program's peak resident memory, once it has ended. The kernel's figure also
   // counts the pages the program's process shared with the test before it started
@@ -117,6 +134,8 @@ public:
   // The terminal's settings at the program's end equal those it had before it
   // started.
   bool settings_restored() const { return ended_ && final_.same_modes; }
+  // The terminal is in raw mode now (no line editing), as the program sets it.
+  bool terminal_raw() const;
   // The terminal's modes were left as the program found them (auto-wrap on, default
   // colours, cursor shown): the last mode sequence is the leaving one.
   bool modes_left() const;
@@ -132,6 +151,7 @@ public:
   int height() const { return height_; }
   // Every byte the program sent to the terminal.
   const std::string& output() const { return output_; }
+  std::size_t output_size() const { return output_.size(); }
   // Lines the program wrote to its report pipe.
   const std::vector<std::string>& lines() const { return lines_; }
   // The answers the terminal held back.

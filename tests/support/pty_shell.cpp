@@ -96,6 +96,23 @@ void prepare_program(const PtySession::Options& options) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   redirect(options.stdin_path, O_RDONLY, STDIN_FILENO);
   redirect(options.stdout_path, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
+  if (options.stdout_to_closed_pipe) {
+    int ends[2];
+    if (pipe(ends) == 0) {
+      dup2(ends[1], STDOUT_FILENO);
+      close(ends[0]);
+      close(ends[1]);
+    }
+  }
+  if (options.close_stdin) {
+    close(STDIN_FILENO);
+  }
+  if (options.close_stdout) {
+    close(STDOUT_FILENO);
+  }
+  for (const int signo : options.ignored_signals) {
+    std::signal(signo, SIG_IGN);
+  }
   setenv("LC_ALL", "C.UTF-8", 1);
   if (options.term.empty()) {
     unsetenv("TERM");

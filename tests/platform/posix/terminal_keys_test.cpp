@@ -170,9 +170,6 @@ std::vector<Case> key_cases() {
       {"DCS ended by ST", "\x1bP1$r0m\x1b\\x", presses({key_x})},
       {"APC, PM, SOS", "\x1b_a\x07\x1b^b\x07\x1bXc\x07x", presses({key_x})},
       {"unterminated string, then a key sequence", "\x1b]2;abc\x1b[A", presses({up})},
-      {"string at its cap", "\x1bP" + std::string(TerminalKeyDecoder::STRING_CAP, 'a') + "x", {}},
-      {"string past its cap", "\x1bP" + std::string(TerminalKeyDecoder::STRING_CAP + 1, 'a') + "x",
-       presses({key_x})},
       {"sequence broken by a control byte", "\x1b[1;\x03", presses({{'C', 0x2E, 3, CTRL}})},
       {"sequence broken by a new sequence", "\x1b[12\x1b[A", presses({up})},
       {"linux sequence broken", "\x1b[[zx", presses({key_x})},
@@ -298,6 +295,111 @@ TEST(TerminalKeyDecoder, CursorReportAmidTypedKeys) {
   decoder.feed("\x1b[1;5R", out);
   EXPECT_EQ(describe(out.records), presses({{0x72, 0x3D, 0, CTRL}}));
   EXPECT_TRUE(out.cursor_reports.empty());
+}
+
+// Calls read with every way of cutting the bytes into reads when there are few of
+// them (2 to the power of size - 1 ways); for long ones, whole, byte by byte, in reads
+// of a few fixed sizes, and with one cut at each of the first and last 16 places.
+template <typename Read>
+void for_each_split(const std::string& bytes, Read read) {
+  const std::size_t n = bytes.size();
+  if (n <= 12) {
+    for (std::uint32_t cuts = 0; cuts < (1u << (n > 0 ? n - 1 : 0)); ++cuts) {
+      std::vector<std::string_view> parts;
+      std::size_t from = 0;
+      for (std::size_t i = 1; i <= n; ++i) {
+        if (i == n || (cuts & (1u << (i - 1))) != 0) {
+          parts.push_back(std::string_view(bytes).substr(from, i - from));
+          from = i;
+        }
+      }
+      read(parts);
+    }
+    return;
+  }
+  for (const std::size_t size :
+       {n, std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{4096}}) {
+    std::vector<std::string_view> parts;
+    for (std::size_t from = 0; from < n; from += size) {
+      parts.push_back(std::string_view(bytes).substr(from, size));
+    }
+    read(parts);
+  }
+  for (std::size_t k = 1; k <= 16 && k < n; ++k) {
+    for (const std::size_t cut : {k, n - k}) {
+      read(std::vector<std::string_view>{std::string_view(bytes).substr(0, cut),
+                                         std::string_view(bytes).substr(cut)});
+    }
+  }
+}
+
+// What terminals send besides keys: control strings of any length, mouse reports in
+// every form, replies nobody asked for. None of it is a key, however it is split, and
+// the key after it comes through.
+TEST(TerminalKeyDecoder, OnlyKeyPressesBecomeKeys) {
+  const std::string base64(12 * 1024, 'Q');
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> expected;
+    bool utf8 = true;
+    bool query = false; // a cursor position query is outstanding
+    std::vector<CursorReport> reports = {};
+  } cases[] = {
+      {"clipboard reply of 12 KiB ended by BEL", "\x1b]52;c;" + base64 + "\x07", {}},
+      {"clipboard reply of 12 KiB ended by ST", "\x1b]52;c;" + base64 + "\x1b\\", {}},
+      {"OSC and a mebibyte without end", "\x1b]" + std::string(1 << 20, 'h'), {}},
+      {"DCS of 8 KiB", "\x1bP" + std::string(8 * 1024, 'a') + "q\x1b\\", {}},
+      {"APC, PM and SOS of 5 KiB",
+       "\x1b_" + std::string(5000, 'a') + "\x07\x1b^" + std::string(5000, 'b') + "\x07\x1bX" +
+           std::string(5000, 'c') + "\x07",
+       {}},
+      {"string cancelled by CAN", "\x1b]0;abc\x18", {}},
+      {"string cancelled by SUB", "\x1bPabc\x1a", {}},
+      {"CSI cancelled by CAN", "\x1b[1;5\x18", {}},
+      {"X10 mouse report", "\x1b[M q!", {}},
+      {"X10 mouse report with high bytes", "\x1b[M\xe0\xff\x80", {}, false},
+      {"X10 mouse report with ESC in it", "\x1b[M\x1b\x1b\x1b", {}},
+      {"UTF-8 mouse report", "\x1b[M \xc2\xa0\xc3\x80", {}},
+      {"SGR mouse press and release", "\x1b[<0;10;5M\x1b[<0;10;5m", {}},
+      {"urxvt mouse report", "\x1b[32;10;5M", {}},
+      {"unasked cursor report", "\x1b[5;10R", {}},
+      {"mode report", "\x1b[?2026;2$y", {}},
+      {"ANSI mode report", "\x1b[4;2$y", {}},
+      {"device status reply", "\x1b[0n", {}},
+      {"window size reply", "\x1b[8;24;80t", {}},
+      {"colour reply", "\x1b]11;rgb:0000/0000/0000\x1b\\", {}},
+      {"F3 with Ctrl, no query out", "\x1b[1;5R", presses({{0x72, 0x3D, 0, CTRL}})},
+      {"the same bytes answer a query", "\x1b[1;5R", {}, true, true, {{1, 5}}},
+      {"a report, then a second unasked one", "\x1b[5;10R\x1b[5;10R", {}, true, true, {{5, 10}}},
+      {"rxvt Shift+Insert stays a key", "\x1b[2$", presses({{0x2D, 0x52, 0, ENH | SHIFT}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> expected = c.expected;
+    const std::vector<std::string> x = presses({key_x});
+    expected.insert(expected.end(), x.begin(), x.end());
+    bool failed = false; // one failing split tells enough
+    for_each_split(c.bytes, [&](const std::vector<std::string_view>& parts) {
+      if (failed) {
+        return;
+      }
+      TerminalKeyDecoder decoder(c.utf8);
+      DecodedInput out;
+      if (c.query) {
+        decoder.expect_cursor_report();
+      }
+      for (const std::string_view part : parts) {
+        decoder.feed(part, out);
+        decoder.elapse(TerminalKeyDecoder::ESCAPE_TIMEOUT_MS - 1, out);
+      }
+      decoder.elapse(TerminalKeyDecoder::ESCAPE_TIMEOUT_MS, out);
+      decoder.feed("x", out);
+      EXPECT_EQ(describe(out.records), expected) << parts.size() << " reads";
+      EXPECT_EQ(out.cursor_reports, c.reports) << parts.size() << " reads";
+      failed = describe(out.records) != expected || out.cursor_reports != c.reports;
+    });
+  }
 }
 
 TEST(TerminalKeyDecoder, Win32InputModeRecordsComeAsTheyAre) {
