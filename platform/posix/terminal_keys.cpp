@@ -146,10 +146,8 @@ void TerminalKeyDecoder::interpret_csi(const TerminalSequence& s, DecodedInput& 
     } else if (s.values[0] == 1 && modifier_state(s.values[1]) != 0) {
       emit(key_for_named(NamedKey::f3), modifier_state(s.values[1]), s.alt, out);
     }
-  } else if (s.final_byte == 'R' && s.count != 0) {
-    // Nothing F3 sends.
-  } else if (s.final_byte == 'M' || s.final_byte == 'm') {
-    // urxvt's mouse reports: CSI button;column;row M.
+  } else if ((s.final_byte == 'R' && s.count != 0) || s.final_byte == 'M' || s.final_byte == 'm') {
+    // Nothing F3 sends, or urxvt's mouse reports (CSI button;column;row M): no key.
   } else if (key_for_final(s.final_byte, key)) {
     emit(key_for_named(key), modifier_state(s.at(1, 1)), s.alt, out);
   } else if (key_for_rxvt_final(s.final_byte, key)) {

@@ -199,16 +199,14 @@ void TerminalSequenceParser::parameter_byte(std::uint8_t byte) {
     } else {
       s.marker = byte;
     }
-  } else if (s.intermediate != 0) {
-    s.malformed = true; // parameters after an intermediate byte
-  } else if (byte >= '0' && byte <= '9') {
+  } else if (s.intermediate == 0 && byte >= '0' && byte <= '9') {
     value_ = value_ * 10 + (byte - '0');
     if (value_ > PARAMETER_VALUE_MAX) {
       value_ = PARAMETER_VALUE_MAX;
       s.malformed = true;
     }
     value_given_ = true;
-  } else if (byte == ';') {
+  } else if (s.intermediate == 0 && byte == ';') {
     if (s.count < SEQUENCE_PARAMETERS_MAX) {
       s.values[static_cast<std::size_t>(s.count)] = value_;
       ++s.count;
@@ -218,7 +216,7 @@ void TerminalSequenceParser::parameter_byte(std::uint8_t byte) {
     value_ = 0;
     value_given_ = true;
   } else {
-    s.malformed = true; // ':' sub-parameters
+    s.malformed = true; // parameters after an intermediate byte, or ':' sub-parameters
   }
   bytes_seen_ = true;
 }
@@ -263,10 +261,8 @@ void TerminalSequenceParser::csi_byte(std::uint8_t byte, std::vector<TerminalSeq
     mouse_left_ = 3;
     mouse_lead_ = false;
     alt_ = false;
-  } else if (final_byte(byte)) {
-    finish(TerminalSequence::Kind::csi, byte, out);
-  } else if (byte == '$' && sequence_.marker == 0 && sequence_.intermediate == 0 &&
-             sequence_.count == 0) {
+  } else if (final_byte(byte) || (byte == '$' && sequence_.marker == 0 &&
+                                  sequence_.intermediate == 0 && sequence_.count == 0)) {
     // rxvt ends its Shift forms of the editing keys with '$' after one number; a
     // reply with '$' (a mode report) has two numbers and a final byte after it.
     finish(TerminalSequence::Kind::csi, byte, out);

@@ -85,7 +85,9 @@ void parse_extended(const Reader& r, std::size_t at, std::size_t number_size,
   std::size_t offsets = even(at + 10 + static_cast<std::size_t>(booleans)) +
                         static_cast<std::size_t>(numbers) * number_size;
   const std::size_t names = offsets + 2 * static_cast<std::size_t>(strings);
-  const auto name_count = static_cast<std::size_t>(booleans + numbers + strings);
+  const std::size_t name_count = static_cast<std::size_t>(booleans) +
+                                 static_cast<std::size_t>(numbers) +
+                                 static_cast<std::size_t>(strings);
   const std::size_t table = names + 2 * name_count;
   // The names follow the last value in the table.
   std::vector<std::string> values(static_cast<std::size_t>(strings));
@@ -139,9 +141,13 @@ bool load_from(const std::string& directory, std::string_view name, TerminfoEntr
   const auto first = static_cast<unsigned char>(name[0]);
   const std::string hex{HEX[first >> 4], HEX[first & 15]};
   for (const std::string& folder : {std::string(1, name[0]), hex}) {
+    std::string path(directory);
+    path += '/';
+    path += folder;
+    path += '/';
+    path += name;
     std::string bytes;
-    if (read_file(directory + "/" + folder + "/" + std::string(name), bytes) &&
-        terminfo_parse(bytes, entry)) {
+    if (read_file(path, bytes) && terminfo_parse(bytes, entry)) {
       return true;
     }
   }
