@@ -24,11 +24,11 @@ constexpr int UPDATES_MAX = 12;
 
 class Driver {
 public:
-  Driver(FuzzedDataProvider& data, int width, int height, bool utf8)
-      : data_(data), utf8_(utf8), width_(width), height_(height),
+  Driver(FuzzedDataProvider& data, int width, int height, bool utf8, const TerminalCaps& caps)
+      : data_(data), utf8_(utf8), caps_(caps), width_(width), height_(height),
         term_(std::make_unique<VTermOracle>(width, height, utf8)),
         console_(static_cast<std::int16_t>(width), static_cast<std::int16_t>(height)),
-        renderer_(utf8) {
+        renderer_(utf8, caps) {
     // What a shell left on the terminal: unknown to the console. It ends with a line
     // end, so the cursor never starts waiting to wrap at the right edge, which the
     // renderer does not know of.
@@ -36,8 +36,9 @@ public:
     console_.set_cells_unknown();
     const VTermPos at = term_->cursor();
     renderer_.start(static_cast<std::int16_t>(width), static_cast<std::int16_t>(height),
-                    {static_cast<std::int16_t>(at.col), static_cast<std::int16_t>(at.row)});
-    term_->feed(TerminalRenderer::enter_modes());
+                    {static_cast<std::int16_t>(at.col), static_cast<std::int16_t>(at.row)},
+                    caps.repeat);
+    term_->feed(renderer_.enter_modes());
   }
 
   void operation() {
@@ -91,7 +92,8 @@ public:
     bytes_.clear();
     renderer_.update(console_, bytes_);
     term_->feed(bytes_);
-    const ::testing::AssertionResult same = matches_console(*term_, console_, utf8_);
+    const ::testing::AssertionResult same =
+        matches_console(*term_, console_, utf8_, caps_.cursor_visibility);
     FUZZ_CHECK(same, "%s", same.message());
   }
 
@@ -141,6 +143,7 @@ private:
 
   FuzzedDataProvider& data_;
   bool utf8_;
+  TerminalCaps caps_;
   int width_;
   int height_;
   std::unique_ptr<VTermOracle> term_;
@@ -149,6 +152,19 @@ private:
   std::string bytes_;
 };
 
+// Any mix of what a terminal beyond VT100 may offer: the renderer must draw right
+// with each.
+TerminalCaps terminal_caps(FuzzedDataProvider& data) {
+  TerminalCaps caps;
+  caps.screen = true;
+  for (bool* flag : {&caps.margins, &caps.row_address, &caps.column_address,
+                     &caps.insert_delete_lines, &caps.reverse_index, &caps.erase_chars,
+                     &caps.cursor_visibility, &caps.synchronized, &caps.repeat}) {
+    *flag = data.ConsumeBool();
+  }
+  return caps;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -156,7 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const bool utf8 = data.ConsumeBool();
   const int width = data.ConsumeIntegralInRange(1, SIDE_MAX);
   const int height = data.ConsumeIntegralInRange(1, SIDE_MAX);
-  Driver driver(data, width, height, utf8);
+  const TerminalCaps caps = terminal_caps(data);
+  Driver driver(data, width, height, utf8, caps);
   for (int updates = 0; data.remaining_bytes() > 0 && updates < UPDATES_MAX; ++updates) {
     const int operations = data.ConsumeIntegralInRange(1, 4);
     for (int i = 0; i < operations; ++i) {
