@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <set>
+#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -26,6 +27,8 @@
 #include "game/chase_game.h"
 #include "game/game_flow.h"
 #include "tests/game/game_test.h"
+
+extern char** environ; // the process's environment, passed on to screen
 
 namespace {
 
@@ -138,21 +141,31 @@ private:
     return rows;
   }
 
+  // Spawned rather than forked: a copy of this (sanitized) process is slow to make, and
+  // the test runs screen a few times a turn.
   void run(const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      setenv("SCREENDIR", dir_.c_str(), 1);
-      setenv("LC_ALL", "C", 1);
-      std::vector<char*> argv{const_cast<char*>(screen_.c_str())};
-      for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
+    std::vector<std::string> env = {"SCREENDIR=" + dir_.string(), "LC_ALL=C"};
+    for (char** var = environ; *var != nullptr; ++var) {
+      const std::string_view entry(*var);
+      if (!entry.starts_with("SCREENDIR=") && !entry.starts_with("LC_ALL=")) {
+        env.emplace_back(entry);
       }
-      argv.push_back(nullptr);
-      execv(screen_.c_str(), argv.data());
-      _exit(127);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    std::vector<char*> envp;
+    for (std::string& var : env) {
+      envp.push_back(var.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<char*> argv{const_cast<char*>(screen_.c_str())};
+    for (const std::string& arg : args) {
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, screen_.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+    }
   }
 
   std::string screen_;
@@ -368,6 +381,8 @@ protected:
     }
     const Screen prompt = session.settled({});
     session.stuff(played.difficulty + "\r");
+    // The typed difficulty may show a moment before the board.
+    session.wait_for("K");
     played.screens.push_back(session.settled(prompt));
     if (!find_clock(played.screens[0], std::stoi(script.difficulty) + 1, clock_ms)) {
       clock_ms = 0;
