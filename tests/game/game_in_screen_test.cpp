@@ -14,6 +14,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <spawn.h>
 #include <sstream>
@@ -342,6 +343,10 @@ struct Case {
   Script script;
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class GameInScreenTest : public GameTest, public testing::WithParamInterface<Case> {
 protected:
   void SetUp() override {
@@ -407,6 +412,8 @@ protected:
       session.stuff("x\r"); // the closing line
     } else if (!played.keys.empty() && played.keys.back() == 'q') {
       played.ending = "quit";
+    } else {
+      return played; // the game goes on against the plan: screen quits it
     }
     // dvtm shows no exit status: there the game's window has to close.
     played.ended_cleanly = wrapper_.empty()
@@ -469,16 +476,24 @@ protected:
       game_pursuit_check();
       compare();
     }
-    _exit(2); // the game should have ended
+    // The game in screen may not have ended; then neither should this one.
+    _exit(played.ending.empty() ? 0 : 2);
   }
 
   // A game whose first board shows too little of the field to find the seed, or
-  // from whose field the rules allow no game to the ending, is played again.
+  // from whose field the rules allow no game to the ending, is played again. So is a
+  // game the plan led elsewhere, once its screens show the program not at fault.
   void play_and_compare(const Script& script) {
     Played played;
     std::uint64_t clock_ms = 0;
     for (int attempt = 0; attempt < 6 && played.ending != script.ending; ++attempt) {
       played = play(script, clock_ms);
+      if (played.ending != script.ending && !played.keys.empty()) {
+        expect_same_game(played, clock_ms);
+        if (HasFailure()) {
+          return;
+        }
+      }
     }
     ASSERT_FALSE(played.screens.empty()) << "the program never asked for the difficulty";
     ASSERT_NE(clock_ms, 0u) << "no seed gives the first board:\n" << text(played.screens[0]);
