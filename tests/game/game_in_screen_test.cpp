@@ -19,9 +19,9 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
-#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -85,9 +85,9 @@ public:
   void stuff(const std::string& keys) { run({"-S", name_, "-X", "stuff", keys}); }
 
   // The screen once it differs from `before` and two hardcopies a slice apart agree;
-  // `before` when nothing changed within `unchanged_bound` (a key may change nothing).
-  Screen settled(const Screen& before, std::chrono::milliseconds unchanged_bound = WAIT_BOUND) {
-    const auto deadline = std::chrono::steady_clock::now() + unchanged_bound;
+  // `before` when nothing changed within the bound (the program ignored a key).
+  Screen settled(const Screen& before) {
+    const auto deadline = std::chrono::steady_clock::now() + WAIT_BOUND;
     Screen last = hardcopy();
     while (last == before && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(SLICE);
@@ -524,8 +524,8 @@ TEST_P(GameInScreenTest, ScriptedGameShowsTheSameScreens) {
   play_and_compare(GetParam().script);
 }
 
-// dvtm clears its screen when the game quits, so there only the endings, whose last
-// screen waits for a line, are played.
+// dvtm inside screen: screen's picture is dvtm's. dvtm clears its screen when the game
+// quits, so there only the endings, whose last screen waits for a line, are played.
 INSTANTIATE_TEST_SUITE_P(GameInScreen, GameInScreenTest,
                          testing::Values(Case{"ScreenQuit", false, QUIT},
                                          Case{"ScreenEscape", false, ESCAPE},
