@@ -196,7 +196,13 @@ bool find_clock(const Screen& board, int gaps, std::uint64_t& clock_ms) {
     }
   }
   for (std::uint64_t ms = 2'048'000; ms < 2'176'000; ++ms) {
-    const Field model = model_field(ms, gaps);
+    // model_field's field, its rows put in place rather than pushed down: a search of
+    // this length cannot afford the moves.
+    Lcg24Model generator(model_seconds(ms));
+    Field model;
+    for (std::size_t made = 0; made < model.size(); ++made) {
+      model[model.size() - 1 - made] = model_row(generator, gaps);
+    }
     for (std::ptrdiff_t shift = -1; shift <= 5; ++shift) {
       const auto from_model = model.begin() + std::max<std::ptrdiff_t>(-shift, 0);
       if (std::equal(from_model, from_model + 10 - std::abs(shift),
