@@ -1,8 +1,9 @@
 // The real program in GNU screen, a terminal multiplexer with its own idea of what a
 // terminal does: a scripted game to each ending, every screen of it (as screen's
 // hardcopy gives it) equal to the in-memory console's picture of the same game. The
-// game seeds itself from the clock, so the seed is found from the first board. POSIX
-// builds only (the build names the program there).
+// game seeds itself from the clock, so the seed is found from the first board and the
+// keys to the ending are planned on the model of the rules. POSIX builds only (the
+// build names the program there).
 #ifdef CHASE_BINARY
 
 #include <algorithm>
@@ -12,8 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -22,6 +28,8 @@
 #include "game/chase_game.h"
 #include "game/game_flow.h"
 #include "tests/game/game_test.h"
+
+extern char** environ; // the process's environment, passed on to screen
 
 namespace {
 
@@ -32,6 +40,10 @@ constexpr int HEIGHT = 24; // a detached screen session's size
 // "detached from window" (the terminal closed first), "terminated with exit status
 // N" or "killed by signal N".
 constexpr const char* ZOMBIE_LINE = "=== Command ";
+// The pause between two hardcopies while the test waits for the screen.
+constexpr std::chrono::milliseconds SLICE{15};
+// The longest wait for the screen to change or show a text.
+constexpr std::chrono::seconds WAIT_BOUND{5};
 
 // The program's path on $PATH, empty when it is not installed.
 std::string find_program(const std::string& name) {
@@ -44,6 +56,11 @@ std::string find_program(const std::string& name) {
     }
   }
   return "";
+}
+
+bool row_has(const Screen& rows, const std::string& text) {
+  return std::any_of(rows.begin(), rows.end(),
+                     [&](const std::string& row) { return row.find(text) != std::string::npos; });
 }
 
 // A detached screen session of its own (own socket directory) running the program,
@@ -67,17 +84,21 @@ public:
 
   void stuff(const std::string& keys) { run({"-S", name_, "-X", "stuff", keys}); }
 
-  // The screen once two hardcopies a little apart agree.
-  // The screen once it has changed from `before` (or a second has passed: a key may
-  // change nothing) and two hardcopies a little apart agree.
+  // The screen once it differs from `before` and two hardcopies a slice apart agree;
+  // `before` when nothing changed within the bound (the program ignored a key).
   Screen settled(const Screen& before) {
+    const auto deadline = std::chrono::steady_clock::now() + WAIT_BOUND;
     Screen last = hardcopy();
-    for (int tries = 0; tries < 20 && last == before; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (last == before && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(SLICE);
       last = hardcopy();
     }
-    for (int tries = 0; tries < 50; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    if (last == before) {
+      return last;
+    }
+    const auto settle_deadline = std::chrono::steady_clock::now() + WAIT_BOUND;
+    while (std::chrono::steady_clock::now() < settle_deadline) {
+      std::this_thread::sleep_for(SLICE);
       Screen now = hardcopy();
       if (now == last) {
         return now;
@@ -87,32 +108,21 @@ public:
     return last;
   }
 
-  // Waits until a row contains text.
-  bool wait_for(const std::string& text, int tries_max = 100) {
-    for (int tries = 0; tries < tries_max; ++tries) {
-      for (const std::string& row : hardcopy()) {
-        if (row.find(text) != std::string::npos) {
-          return true;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
-  // Waits until no row contains text.
-  bool wait_gone(const std::string& text) {
-    for (int tries = 0; tries < 100; ++tries) {
-      const Screen rows = hardcopy();
-      if (std::none_of(rows.begin(), rows.end(), [&](const std::string& row) {
-            return row.find(text) != std::string::npos;
-          })) {
+  // Waits until some row contains text (`shown`) or none does (!`shown`).
+  bool wait_for(const std::string& text, bool shown = true) {
+    const auto deadline = std::chrono::steady_clock::now() + WAIT_BOUND;
+    for (;;) {
+      if (row_has(hardcopy(), text) == shown) {
         return true;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (std::chrono::steady_clock::now() >= deadline) {
+        return false;
+      }
+      std::this_thread::sleep_for(SLICE);
     }
-    return false;
   }
+
+  bool shows(const std::string& text) { return row_has(hardcopy(), text); }
 
 private:
   Screen hardcopy() {
@@ -132,41 +142,37 @@ private:
     return rows;
   }
 
+  // Spawned rather than forked: a copy of this (sanitized) process is slow to make, and
+  // the test runs screen a few times a turn.
   void run(const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      setenv("SCREENDIR", dir_.c_str(), 1);
-      setenv("LC_ALL", "C", 1);
-      std::vector<char*> argv{const_cast<char*>(screen_.c_str())};
-      for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
+    std::vector<std::string> env = {"SCREENDIR=" + dir_.string(), "LC_ALL=C"};
+    for (char** var = environ; *var != nullptr; ++var) {
+      const std::string_view entry(*var);
+      if (!entry.starts_with("SCREENDIR=") && !entry.starts_with("LC_ALL=")) {
+        env.emplace_back(entry);
       }
-      argv.push_back(nullptr);
-      execv(screen_.c_str(), argv.data());
-      _exit(127);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    std::vector<char*> envp;
+    for (std::string& var : env) {
+      envp.push_back(var.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<char*> argv{const_cast<char*>(screen_.c_str())};
+    for (const std::string& arg : args) {
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, screen_.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+    }
   }
 
   std::string screen_;
   std::filesystem::path dir_;
   std::string name_;
 };
-
-bool row_has(const Screen& rows, const std::string& text) {
-  for (const std::string& row : rows) {
-    if (row.find(text) != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
-int column_of(const std::string& row, char c) {
-  const std::size_t at = row.find(c);
-  return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
-}
 
 // Field column c (1 to 20) of a barrier row on screen, ' ' beyond the row's end.
 char field_cell(const Screen& rows, int screen_row, int c) {
@@ -175,51 +181,13 @@ char field_cell(const Screen& rows, int screen_row, int c) {
   return at < row.size() ? row[at] : ' ';
 }
 
-// The next key of a player who wants the dog caught: under a gap of the bottom
-// barrier row, wait for the field to scroll the dog down; once the dog is on the
-// player's row, step to a middle column.
-char catching_key(const Screen& rows) {
-  const int player = column_of(rows[20], 'K') - 10;
-  if (row_has({rows[20]}, "D")) {
-    return player < 10 ? 'h' : player > 11 ? 'g' : 'x';
-  }
-  int best = 0;
-  for (int c = 1; c <= 20; ++c) {
-    if (field_cell(rows, 20, c) == ' ' &&
-        (best == 0 || std::abs(c - player) < std::abs(best - player))) {
-      best = c;
-    }
-  }
-  return best == 0 || best == player ? 'x' : best < player ? 'g' : 'h';
-}
-
-// The next key of a player who wants the dog gone: the dog's column (the mirror of
-// the player's) moved to the nearest gap of the barrier row above the dog.
-char freeing_key(const Screen& rows) {
-  const int player = column_of(rows[20], 'K') - 10;
-  int dog_row = 0;
-  for (int r = 1; r <= 21 && dog_row == 0; r += 2) {
-    dog_row = column_of(rows[static_cast<std::size_t>(r - 1)], 'D') != 0 ? r : 0;
-  }
-  if (dog_row < 3) {
-    return 'x';
-  }
-  const int dog = 21 - player;
-  int best = 0;
-  for (int c = 1; c <= 20; ++c) {
-    if (field_cell(rows, dog_row - 1, c) == ' ' &&
-        (best == 0 || std::abs(c - dog) < std::abs(best - dog))) {
-      best = c;
-    }
-  }
-  return best == 0 || best == dog ? 'x' : best < dog ? 'h' : 'g';
-}
-
 // The clock of the in-memory console that seeds the game as the real one was seeded:
 // the generator keeps 16 bits of the seed, which readings between 2048 and 2176 s
 // cover at every value, 1.95 ms apart. The first board may show the field scrolled
 // by the first turn's rules already (up to five rows here, so that five rows or more
-// are matched), so its lower rows are matched against the model's upper ones too.
+// are matched), so its lower rows are matched against the model's upper ones too; a
+// game that ended at once shows it one barrier row up (the ending's two lines,
+// written on the bottom row, scrolled the screen).
 bool find_clock(const Screen& board, int gaps, std::uint64_t& clock_ms) {
   Field shown;
   for (int r = 1; r <= 10; ++r) {
@@ -228,16 +196,132 @@ bool find_clock(const Screen& board, int gaps, std::uint64_t& clock_ms) {
     }
   }
   for (std::uint64_t ms = 2'048'000; ms < 2'176'000; ++ms) {
-    const Field model = model_field(ms, gaps);
-    for (std::size_t shift = 0; shift <= 5; ++shift) {
-      if (std::equal(model.begin(), model.end() - static_cast<std::ptrdiff_t>(shift),
-                     shown.begin() + static_cast<std::ptrdiff_t>(shift))) {
+    // model_field's field, its rows put in place rather than pushed down: a search of
+    // this length cannot afford the moves.
+    Lcg24Model generator(model_seconds(ms));
+    Field model;
+    for (std::size_t made = 0; made < model.size(); ++made) {
+      model[model.size() - 1 - made] = model_row(generator, gaps);
+    }
+    for (std::ptrdiff_t shift = -1; shift <= 5; ++shift) {
+      const auto from_model = model.begin() + std::max<std::ptrdiff_t>(-shift, 0);
+      if (std::equal(from_model, from_model + 10 - std::abs(shift),
+                     shown.begin() + std::max<std::ptrdiff_t>(shift, 0))) {
         clock_ms = ms;
         return true;
       }
     }
   }
   return false;
+}
+
+// The chase between two keys: the player's column (the dog's mirrors it), the dog's
+// row and the barrier rows made so far.
+struct Chase {
+  int player = 10;
+  int dog = 0;
+  int rows_made = 10;
+  auto operator<=>(const Chase&) const = default;
+};
+
+// The rules on the model of the field a known clock makes, to plan a game's keys.
+class ChaseRules {
+public:
+  ChaseRules(std::uint64_t clock_ms, int gaps) : generator_(model_seconds(clock_ms)), gaps_(gaps) {}
+
+  // The pursuit check: the field scrolls while the player stands under a gap (unless
+  // the dog is on the player's row), the dog climbs through the gap above it. Gives
+  // the ending ("escape", "catch") or "" when the chase goes on.
+  std::string check(Chase& chase) {
+    for (bool changed = true; changed;) {
+      changed = false;
+      if (chase.dog != PLAYER_ROW && gap(10, chase, chase.player)) {
+        chase.dog += 2;
+        ++chase.rows_made;
+        changed = true;
+      }
+      if (gap((chase.dog - 1) / 2, chase, 21 - chase.player)) {
+        chase.dog -= 2;
+        changed = true;
+      }
+      if (chase.dog == 1) {
+        return "escape";
+      }
+      if (chase.dog == PLAYER_ROW && std::abs(21 - 2 * chase.player) == 1) {
+        return "catch";
+      }
+    }
+    return "";
+  }
+
+private:
+  static constexpr int PLAYER_ROW = 21;
+
+  // Column c of barrier row k (1 at the top) of the field.
+  bool gap(int k, const Chase& chase, int c) {
+    while (static_cast<int>(rows_.size()) < chase.rows_made) {
+      rows_.push_back(model_row(generator_, gaps_));
+    }
+    return rows_[static_cast<std::size_t>(chase.rows_made - k)][static_cast<std::size_t>(c - 1)] ==
+           ' ';
+  }
+
+  Lcg24Model generator_;
+  int gaps_;
+  std::vector<std::string> rows_; // in the order made: the first is the bottom row
+};
+
+// A game to play to an ending: for "quit", `keys` moves without an ending and then q;
+// otherwise the fewest moves to the ending, at most `keys`.
+struct Script {
+  const char* ending;
+  const char* difficulty;
+  int keys;
+};
+
+constexpr Script QUIT{"quit", "1", 4};
+constexpr Script ESCAPE{"escape", "10", 40};
+constexpr Script CATCH{"catch", "1", 40};
+
+// The keys of the script's game from the seed, none when the rules allow no such game.
+// Every move changes the board (a move into the border is never chosen), so every key
+// is seen to be handled.
+std::optional<std::string> plan_keys(const Script& script, std::uint64_t clock_ms) {
+  const int difficulty = std::stoi(script.difficulty);
+  ChaseRules rules(clock_ms, difficulty + 1);
+  Chase start{10, std::max(15 - 2 * difficulty, 5)};
+  const std::string first = rules.check(start);
+  if (!first.empty()) {
+    return first == script.ending ? std::optional<std::string>("") : std::nullopt;
+  }
+  const bool quit = std::string(script.ending) == "quit";
+  std::vector<std::pair<Chase, std::string>> level{{start, ""}};
+  std::set<Chase> seen{start};
+  for (int depth = 1; depth <= script.keys; ++depth) {
+    std::vector<std::pair<Chase, std::string>> next;
+    for (const auto& [chase, keys] : level) {
+      for (const char key : {'g', 'h'}) {
+        Chase moved = chase;
+        moved.player += key == 'g' ? -1 : 1;
+        if (moved.player < 1 || moved.player > 20) {
+          continue;
+        }
+        const std::string ending = rules.check(moved);
+        if (quit && ending.empty() && depth == script.keys) {
+          return keys + key + 'q';
+        }
+        if (!quit && ending == script.ending) {
+          return keys + key;
+        }
+        // The quit game may pass a board twice; the others need not.
+        if (ending.empty() && (quit || seen.insert(moved).second)) {
+          next.emplace_back(moved, keys + key);
+        }
+      }
+    }
+    level = std::move(next);
+  }
+  return std::nullopt;
 }
 
 std::string text(const Screen& rows) {
@@ -258,29 +342,30 @@ struct Played {
   bool ended_cleanly = false;
 };
 
-// A game to play to an ending, with the player's policy.
-struct Script {
-  const char* ending;
-  const char* difficulty;
-  char (*next)(const Screen&);
-  int quit_after;
+// A terminal and an ending: the game in screen, or in dvtm inside screen.
+struct Case {
+  const char* name;
+  bool in_dvtm;
+  Script script;
 };
 
-char stepping_key(const Screen& rows) {
-  return column_of(rows[20], 'K') < 22 ? 'h' : 'g';
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
 }
 
-constexpr Script QUIT{"quit", "1", stepping_key, 4};
-constexpr Script ESCAPE{"escape", "10", freeing_key, 40};
-constexpr Script CATCH{"catch", "1", catching_key, 40};
-
-class GameInScreenTest : public GameTest {
+class GameInScreenTest : public GameTest, public testing::WithParamInterface<Case> {
 protected:
   void SetUp() override {
     GameTest::SetUp();
     screen_ = find_program("screen");
     if (screen_.empty()) {
       GTEST_SKIP() << "GNU screen is not installed (Debian package screen)";
+    }
+    if (GetParam().in_dvtm) {
+      wrapper_ = find_program("dvtm");
+      if (wrapper_.empty()) {
+        GTEST_SKIP() << "dvtm is not installed (Debian package dvtm)";
+      }
     }
     dir_ = std::filesystem::temp_directory_path() / ("chase-screen-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
@@ -293,41 +378,54 @@ protected:
     GameTest::TearDown();
   }
 
-  // Plays in screen: the difficulty, then keys chosen by `next` from the screen
-  // until an ending or `quit_after` keys (then q). Ended cleanly: screen saw the
-  // program end normally, or, inside dvtm, the game's window closed.
-  Played play(const std::string& difficulty, char (*next)(const Screen&), int quit_after,
-              const std::string& wrapper) {
+  // Plays in screen: the difficulty, then, once the first board gives the seed, the
+  // planned keys. No ending when the seed is not found or the rules allow no such game
+  // from this board. Ended cleanly: screen saw the program end normally, or, inside
+  // dvtm, the game's window closed.
+  Played play(const Script& script, std::uint64_t& clock_ms) {
     Played played;
-    played.difficulty = difficulty;
-    ScreenSession session(screen_, dir_, "chase" + std::to_string(sessions_++), wrapper);
+    played.difficulty = script.difficulty;
+    clock_ms = 0;
+    ScreenSession session(screen_, dir_, "chase" + std::to_string(sessions_++), wrapper_);
     if (!session.wait_for("Difficulty (1-10):")) {
       return played;
     }
     const Screen prompt = session.settled({});
-    session.stuff(difficulty + "\r");
+    session.stuff(played.difficulty + "\r");
+    // The typed difficulty may show a moment before the board.
+    session.wait_for("K");
     played.screens.push_back(session.settled(prompt));
-    for (int turn = 0;; ++turn) {
+    if (!find_clock(played.screens[0], std::stoi(script.difficulty) + 1, clock_ms)) {
+      clock_ms = 0;
+      return played;
+    }
+    const std::optional<std::string> keys = plan_keys(script, clock_ms);
+    if (!keys) {
+      return played;
+    }
+    for (const char key : *keys) {
       const Screen& now = played.screens.back();
       if (row_has(now, "The dog got away") || row_has(now, "You got that dog")) {
-        played.ending = row_has(now, "You got that dog") ? "catch" : "escape";
-        session.stuff("x\r"); // the closing line
         break;
       }
-      const char key = turn == quit_after ? 'q' : next(now);
       played.keys += key;
       session.stuff(std::string(1, key));
       played.screens.push_back(session.settled(now));
-      if (key == 'q') {
-        played.ending = "quit";
-        break;
-      }
+    }
+    const Screen& now = played.screens.back();
+    if (row_has(now, "The dog got away") || row_has(now, "You got that dog")) {
+      played.ending = row_has(now, "You got that dog") ? "catch" : "escape";
+      session.stuff("x\r"); // the closing line
+    } else if (!played.keys.empty() && played.keys.back() == 'q') {
+      played.ending = "quit";
+    } else {
+      return played; // the game goes on against the plan: screen quits it
     }
     // dvtm shows no exit status: there the game's window has to close.
-    played.ended_cleanly = wrapper.empty() ? session.wait_for(ZOMBIE_LINE) &&
-                                                 !session.wait_for("exit status", 1) &&
-                                                 !session.wait_for("killed by signal", 1)
-                                           : session.wait_gone("K");
+    played.ended_cleanly = wrapper_.empty()
+                               ? session.wait_for(ZOMBIE_LINE) && !session.shows("exit status") &&
+                                     !session.shows("killed by signal")
+                               : session.wait_for("K", false);
     if (played.ending == "quit") {
       // The last screen is the one the program left; screen wrote its notice below.
       Screen& last = played.screens.back();
@@ -384,24 +482,29 @@ protected:
       game_pursuit_check();
       compare();
     }
-    _exit(2); // the game should have ended
+    // The game in screen may not have ended; then neither should this one.
+    _exit(played.ending.empty() ? 0 : 2);
   }
 
-  // The rules decide the ending: a game that ends otherwise, or whose first board
-  // shows too little of the field to find the seed, is played again.
-  void play_and_compare(const Script& script, const std::string& wrapper) {
+  // A game whose first board shows too little of the field to find the seed, or
+  // from whose field the rules allow no game to the ending, is played again. So is a
+  // game the plan led elsewhere, once its screens show the program not at fault.
+  void play_and_compare(const Script& script) {
     Played played;
     std::uint64_t clock_ms = 0;
-    for (int attempt = 0; attempt < 6; ++attempt) {
-      played = play(script.difficulty, script.next, script.quit_after, wrapper);
-      if (played.ending == script.ending &&
-          find_clock(played.screens[0], std::stoi(script.difficulty) + 1, clock_ms)) {
-        break;
+    for (int attempt = 0; attempt < 6 && played.ending != script.ending; ++attempt) {
+      played = play(script, clock_ms);
+      if (played.ending != script.ending && !played.keys.empty()) {
+        expect_same_game(played, clock_ms);
+        if (HasFailure()) {
+          return;
+        }
       }
     }
-    ASSERT_EQ(played.ending, script.ending)
-        << text(played.screens.empty() ? Screen{} : played.screens.back());
+    ASSERT_FALSE(played.screens.empty()) << "the program never asked for the difficulty";
     ASSERT_NE(clock_ms, 0u) << "no seed gives the first board:\n" << text(played.screens[0]);
+    ASSERT_EQ(played.ending, script.ending) << "keys " << played.keys << ", last screen:\n"
+                                            << text(played.screens.back());
     EXPECT_TRUE(played.ended_cleanly);
     expect_same_game(played, clock_ms);
   }
@@ -416,31 +519,26 @@ protected:
   }
 
   std::string screen_;
+  std::string wrapper_; // dvtm's path, or empty to run the game in screen directly
   std::filesystem::path dir_;
   int sessions_ = 0;
   const Played* replayed_ = nullptr;
   std::size_t replay_step_ = 0;
 };
 
-TEST_F(GameInScreenTest, ScriptedGamesToEachEndingShowTheSameScreens) {
-  for (const Script& script : {QUIT, ESCAPE, CATCH}) {
-    SCOPED_TRACE(script.ending);
-    play_and_compare(script, "");
-  }
+TEST_P(GameInScreenTest, ScriptedGameShowsTheSameScreens) {
+  play_and_compare(GetParam().script);
 }
 
 // dvtm inside screen: screen's picture is dvtm's. dvtm clears its screen when the game
-// quits, so only the endings, whose last screen waits for a line, are played.
-TEST_F(GameInScreenTest, ScriptedGamesInDvtmShowTheSameScreens) {
-  const std::string dvtm = find_program("dvtm");
-  if (dvtm.empty()) {
-    GTEST_SKIP() << "dvtm is not installed (Debian package dvtm)";
-  }
-  for (const Script& script : {ESCAPE, CATCH}) {
-    SCOPED_TRACE(script.ending);
-    play_and_compare(script, dvtm);
-  }
-}
+// quits, so there only the endings, whose last screen waits for a line, are played.
+INSTANTIATE_TEST_SUITE_P(GameInScreen, GameInScreenTest,
+                         testing::Values(Case{"ScreenQuit", false, QUIT},
+                                         Case{"ScreenEscape", false, ESCAPE},
+                                         Case{"ScreenCatch", false, CATCH},
+                                         Case{"DvtmEscape", true, ESCAPE},
+                                         Case{"DvtmCatch", true, CATCH}),
+                         [](const testing::TestParamInfo<Case>& test) { return test.param.name; });
 
 } // namespace
 
