@@ -230,10 +230,10 @@ BENCHMARK(BM_StartUpToFirstPrompt_Chase)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
-// Rows 1 to 25 of the screen as text.
+// The screen's rows as text.
 std::string board_text(const PtySession& pty) {
   std::string text;
-  for (int row = 1; row <= 25; ++row) {
+  for (int row = 0; row < pty.height(); ++row) {
     text += pty.row(row) + "\n";
   }
   return text;
@@ -254,10 +254,10 @@ std::string ordinary_turn_keys(PtySession& pty) {
   for (int turn = 0; turn < 20; ++turn) {
     play(pty, turn % 2 == 0 ? 'g' : 'h');
   }
-  pty.settle(50);
-  const std::string barrier = pty.row(20);
-  const std::size_t player = pty.row(21).find('K');
-  if (screen_shows(pty, "dog") || player == std::string::npos || player + 1 >= barrier.size() ||
+  pty.wait_quiet(50, 2000);
+  const std::string barrier = pty.row(19);
+  const std::size_t player = pty.row(20).find('K');
+  if (pty.screen_contains("dog") || player == std::string::npos || player + 1 >= barrier.size() ||
       barrier[player] != '-') {
     return {};
   }
@@ -273,9 +273,8 @@ std::string ordinary_turn_keys(PtySession& pty) {
 // The CPU of one ordinary turn of the game (two markers moved) on a terminal of the
 // size given: the whole path from the key's bytes to the update's.
 void BM_TurnCpu_Chase(benchmark::State& state) {
-  PtyOptions options;
-  options.columns = static_cast<int>(state.range(0));
-  options.rows = static_cast<int>(state.range(1));
+  const PtySession::Options options(static_cast<int>(state.range(0)),
+                                    static_cast<int>(state.range(1)));
   // A game with no such place, or whose dog gets away at once, is started again.
   for (int attempt = 0; attempt < 10; ++attempt) {
     PtySession pty([](int report_fd) { run_binary(CHASE_BINARY, report_fd); }, options);
@@ -287,9 +286,9 @@ void BM_TurnCpu_Chase(benchmark::State& state) {
     if (keys.empty()) {
       continue;
     }
-    const std::string field = pty.row(2) + pty.row(20);
+    const std::string field = pty.row(1) + pty.row(19);
     cpu_per_key(state, pty, keys);
-    if (screen_shows(pty, "dog") || pty.row(2) + pty.row(20) != field) {
+    if (pty.screen_contains("dog") || pty.row(1) + pty.row(19) != field) {
       state.SkipWithError("a turn was not an ordinary one");
     }
     return;
@@ -352,7 +351,7 @@ BENCHMARK(BM_KeyToScreen_RawEcho)->UseManualTime()->Iterations(200)->Unit(benchm
 
 // The floor under a turn's CPU: a key read and its byte written back.
 void BM_TurnCpu_RawEcho(benchmark::State& state) {
-  PtySession pty(raw_echo);
+  PtySession pty(raw_echo, {});
   if (!pty.wait_until([&] { return pty.output().find("ready") != std::string::npos; })) {
     state.SkipWithError("the echo program never started");
     return;

@@ -8,17 +8,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/console_screen.h"
 #include "game/chase_game.h"
 #include "game/game_flow.h"
-#include "input/input_statement.h"
-#include "input/key_queue.h"
 #include "platform/memory/memory_console.h"
 #include "platform/posix/terminal_keys.h"
 #include "platform/posix/terminal_renderer.h"
-#include "runtime/rnd.h"
-#include "runtime/rt_context.h"
-#include "runtime/timer.h"
+#include "tests/platform/posix/terminal_caps_sets.h"
+#include "tests/support/process_records.h"
 
 namespace {
 
@@ -28,13 +24,7 @@ namespace {
 class TerminalGame {
 public:
   TerminalGame(std::int16_t width, std::int16_t height) : console_(width, height) {
-    rt_reset();
-    timer_reset();
-    rnd_reset();
-    console_screen_reset();
-    key_reset();
-    input_reset();
-    game_reset();
+    reset_process_records();
     platform_install(&console_);
     console_.set_starvation_handler([] {
       std::fputs("bench_terminal_turn: the keys ran dry\n", stderr);
@@ -50,7 +40,7 @@ public:
       chase_game.grid.cell[i] = CELL_BARRIER;
     }
     console_.set_cells_unknown();
-    renderer_.start(width, height, {0, 0});
+    renderer_.start(width, height, {0, 0}, false);
     game_draw_board();
     out_.reserve(1 << 20);
     out_.clear();
@@ -85,7 +75,7 @@ private:
   MemoryConsole console_;
   TerminalKeyDecoder decoder_{true};
   DecodedInput decoded_;
-  TerminalRenderer renderer_{true};
+  TerminalRenderer renderer_{true, TERMINAL_CAPS_XTERM};
   std::string out_;
   bool right_ = true;
 };

@@ -10,6 +10,7 @@
 
 #include "platform/posix/terminal_renderer.h"
 #include "tests/platform/posix/game_screen.h"
+#include "tests/platform/posix/terminal_caps_sets.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct Screen {
 
   void restart() {
     console.set_cells_unknown();
-    renderer.start(width, height, {0, static_cast<std::int16_t>(height - 1)});
+    renderer.start(width, height, {0, static_cast<std::int16_t>(height - 1)}, false);
     draw_board(console, field, markers);
   }
 
@@ -42,7 +43,7 @@ struct Screen {
   Field field;
   Markers markers;
   MemoryConsole console;
-  TerminalRenderer renderer{true};
+  TerminalRenderer renderer{true, TERMINAL_CAPS_XTERM};
   std::string out;
 };
 

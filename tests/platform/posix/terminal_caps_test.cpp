@@ -14,6 +14,7 @@
 
 #include "platform/posix/terminal_caps.h"
 #include "platform/posix/terminfo.h"
+#include "tests/platform/posix/terminal_caps_sets.h"
 
 namespace {
 
@@ -110,14 +111,7 @@ EntrySource xterm_like() {
 }
 
 TEST(TerminalCapsTest, DecidedFromTheNameAndTheEntry) {
-  constexpr TerminalCaps XTERM{.screen = true,
-                               .margins = true,
-                               .row_address = true,
-                               .column_address = true,
-                               .insert_delete_lines = true,
-                               .reverse_index = true,
-                               .erase_chars = true,
-                               .cursor_visibility = true};
+  constexpr TerminalCaps XTERM = TERMINAL_CAPS_XTERM;
   const auto with = [](TerminalCaps caps, bool TerminalCaps::*flag, bool value) {
     caps.*flag = value;
     return caps;

@@ -8,6 +8,7 @@
 #include "platform/posix/terminal_renderer.h"
 #include "tests/platform/posix/game_screen.h"
 #include "tests/platform/posix/sequence_lexer.h"
+#include "tests/platform/posix/terminal_caps_sets.h"
 #include "tests/platform/posix/vterm_oracle.h"
 
 namespace {
@@ -15,14 +16,7 @@ namespace {
 constexpr ConsoleHandle OUT = MemoryConsole::OUTPUT_HANDLE;
 
 // What the renderer may use on the terminals it meets, as their terminfo entries give it.
-constexpr TerminalCaps XTERM{.screen = true,
-                             .margins = true,
-                             .row_address = true,
-                             .column_address = true,
-                             .insert_delete_lines = true,
-                             .reverse_index = true,
-                             .erase_chars = true,
-                             .cursor_visibility = true};
+constexpr TerminalCaps XTERM = TERMINAL_CAPS_XTERM;
 constexpr TerminalCaps XTERM_SYNC = [] {
   TerminalCaps caps = XTERM;
   caps.synchronized = true;

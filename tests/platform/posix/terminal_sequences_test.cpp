@@ -3,18 +3,12 @@
 
 #include "platform/posix/terminal_sequences.h"
 #include "tests/platform/posix/sequence_lexer.h"
+#include "tests/platform/posix/terminal_caps_sets.h"
 #include "tests/platform/posix/vterm_oracle.h"
 
 namespace {
 
-constexpr TerminalCaps FULL{.screen = true,
-                            .margins = true,
-                            .row_address = true,
-                            .column_address = true,
-                            .insert_delete_lines = true,
-                            .reverse_index = true,
-                            .erase_chars = true,
-                            .cursor_visibility = true};
+constexpr TerminalCaps FULL = TERMINAL_CAPS_XTERM;
 
 TEST(TerminalSequencesTest, MovesTakeTheShortestForm) {
   const struct {
