@@ -1,6 +1,7 @@
 // The input side of the terminal backend: reading the terminal, what its keys do,
 // the input record calls, redirected standard input.
 #include <cerrno>
+#include <csignal>
 #include <poll.h>
 #include <string_view>
 #include <unistd.h>
@@ -132,9 +133,14 @@ void PosixConsole::act_on_key(KeyAction action) {
 }
 
 // End of input or an error: the terminal has gone, as when its window is closed. It
-// is not polled again, so nothing spins until the process ends.
+// is not polled again, so nothing spins until the process ends. With the hang-up
+// ignored nothing ends the process: from then on the input is a stream that has
+// ended, as redirected input that has run out.
 void PosixConsole::terminal_gone() {
   input_fd_ = -1;
+  if (signals_ignored_at_start(SIGHUP)) {
+    memory_.set_input_redirected(true);
+  }
   signals_post_control(CONTROL_CLOSE);
 }
 
