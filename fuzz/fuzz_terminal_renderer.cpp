@@ -1,5 +1,6 @@
 // The terminal renderer over arbitrary console operations: cell writes, fills,
-// scrolls, cursor moves and visibility, windows smaller than the buffer, resizes.
+// scrolls, cursor moves and visibility, windows smaller than the buffer, resizes; on a
+// terminal with any mix of capabilities.
 // After every update the renderer's bytes, fed to an independent terminal emulator
 // (libvterm), make its screen, cursor and cursor visibility those of the console's
 // window.
@@ -25,14 +26,12 @@ constexpr int UPDATES_MAX = 12;
 class Driver {
 public:
   Driver(FuzzedDataProvider& data, int width, int height, bool utf8, const TerminalCaps& caps)
-      : data_(data), utf8_(utf8), caps_(caps), width_(width), height_(height),
-        term_(std::make_unique<VTermOracle>(width, height, utf8)),
+      : data_(data), utf8_(utf8), hides_cursor_(caps.cursor_visibility), width_(width),
+        height_(height), term_(std::make_unique<VTermOracle>(width, height, utf8)),
         console_(static_cast<std::int16_t>(width), static_cast<std::int16_t>(height)),
         renderer_(utf8, caps) {
-    // What a shell left on the terminal: unknown to the console. It ends with a line
-    // end, so the cursor never starts waiting to wrap at the right edge, which the
-    // renderer does not know of.
-    term_->feed("$ previous output\r\n\x1b[31;44m\x1b[?25l$ \r\n");
+    // What a shell left on the terminal: unknown to the console.
+    term_->feed("$ previous output\r\n\x1b[31;44m\x1b[?25l$ ");
     console_.set_cells_unknown();
     const VTermPos at = term_->cursor();
     renderer_.start(static_cast<std::int16_t>(width), static_cast<std::int16_t>(height),
@@ -92,8 +91,7 @@ public:
     bytes_.clear();
     renderer_.update(console_, bytes_);
     term_->feed(bytes_);
-    const ::testing::AssertionResult same =
-        matches_console(*term_, console_, utf8_, caps_.cursor_visibility);
+    const ::testing::AssertionResult same = matches_console(*term_, console_, utf8_, hides_cursor_);
     FUZZ_CHECK(same, "%s", same.message());
   }
 
@@ -143,7 +141,7 @@ private:
 
   FuzzedDataProvider& data_;
   bool utf8_;
-  TerminalCaps caps_;
+  bool hides_cursor_;
   int width_;
   int height_;
   std::unique_ptr<VTermOracle> term_;
@@ -152,16 +150,19 @@ private:
   std::string bytes_;
 };
 
-// Any mix of what a terminal beyond VT100 may offer: the renderer must draw right
-// with each.
-TerminalCaps terminal_caps(FuzzedDataProvider& data) {
-  TerminalCaps caps;
-  caps.screen = true;
-  for (bool* flag : {&caps.margins, &caps.row_address, &caps.column_address,
-                     &caps.insert_delete_lines, &caps.reverse_index, &caps.erase_chars,
-                     &caps.cursor_visibility, &caps.synchronized, &caps.repeat}) {
-    *flag = data.ConsumeBool();
-  }
+// Any mix of what a terminal may do beyond VT100; always a screen.
+TerminalCaps fuzzed_caps(FuzzedDataProvider& data) {
+  const auto bits = data.ConsumeIntegral<std::uint8_t>();
+  TerminalCaps caps{.screen = true};
+  caps.margins = (bits & 0x01) != 0;
+  caps.row_address = (bits & 0x02) != 0;
+  caps.column_address = (bits & 0x04) != 0;
+  caps.insert_delete_lines = (bits & 0x08) != 0;
+  caps.reverse_index = (bits & 0x10) != 0;
+  caps.erase_chars = (bits & 0x20) != 0;
+  caps.cursor_visibility = (bits & 0x40) != 0;
+  caps.repeat = (bits & 0x80) != 0;
+  caps.synchronized = data.ConsumeBool();
   return caps;
 }
 
@@ -170,9 +171,9 @@ TerminalCaps terminal_caps(FuzzedDataProvider& data) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   FuzzedDataProvider data(bytes, size);
   const bool utf8 = data.ConsumeBool();
+  const TerminalCaps caps = fuzzed_caps(data);
   const int width = data.ConsumeIntegralInRange(1, SIDE_MAX);
   const int height = data.ConsumeIntegralInRange(1, SIDE_MAX);
-  const TerminalCaps caps = terminal_caps(data);
   Driver driver(data, width, height, utf8, caps);
   for (int updates = 0; data.remaining_bytes() > 0 && updates < UPDATES_MAX; ++updates) {
     const int operations = data.ConsumeIntegralInRange(1, 4);

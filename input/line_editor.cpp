@@ -2,6 +2,7 @@
 
 #include "console/console_print.h"
 #include "console/console_screen.h"
+#include "input/input_statement.h"
 #include "input/key_poll.h"
 #include "input/key_queue.h"
 
@@ -186,11 +187,12 @@ std::optional<std::string> console_read_line() {
     editor.insert_count = 0;
     console_get_cursor(&editor.column, &editor.row);
     // The idle wait ends as soon as a key comes, where a sleep would take its whole time.
-    while (key_hit() == 0) {
+    // Input that has ended ends the line as Enter would.
+    while (key_hit() == 0 && !input_stdin_ended()) {
       key_idle_wait(KEY_WAIT_MS);
     }
     const std::string t = key_poll_raw();
-    code = key_code_of(t);
+    code = t.empty() && input_stdin_ended() ? 13 : key_code_of(t);
     if (t.empty()) {
       continue;
     }

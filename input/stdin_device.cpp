@@ -54,7 +54,7 @@ std::int32_t next_text_byte() {
   return byte;
 }
 
-bool device_read_chosen = false;
+bool device_reads_stdin = false;
 
 } // namespace
 
@@ -75,13 +75,12 @@ std::int32_t stdin_read(FileEntry* /*device*/, std::uint8_t* buffer, std::uint32
   return rt_set_error(RT_OK);
 }
 
+// Input that stops being a console (a terminal that hung up) is read as redirected
+// input from then on; redirected input stays so.
 void console_input_prepare() {
   console_init_device();
-  if (device_read_chosen) {
-    return;
-  }
-  device_read_chosen = true;
-  if (input_is_redirected()) {
+  if (!device_reads_stdin && input_is_redirected()) {
+    device_reads_stdin = true;
     rt_file_entry(0)->read = stdin_read;
   }
 }
@@ -102,5 +101,5 @@ bool stdin_device_at_end() {
 
 void stdin_device_reset() {
   stdin_buffer = StdinBuffer{};
-  device_read_chosen = false;
+  device_reads_stdin = false;
 }

@@ -42,7 +42,11 @@ void TerminalRenderer::start(std::int16_t width, std::int16_t height, ConsoleCoo
   // enter_modes has set the terminal's own colours and a visible cursor.
   pen_ = TERM_DEFAULT_PEN;
   cursor_shown_ = 1;
-  if (cursor.x >= 0 && cursor.x < width_ && cursor.y >= 0 && cursor.y < height_) {
+  // In the last column the terminal may be waiting to wrap (the shell's text ended
+  // there) and print the next character at the next row's start, auto-wrap off or
+  // not; some terminals forget that state only on a sequence that addresses the
+  // cursor. The cursor is not relied on there, so the first write follows one.
+  if (cursor.x >= 0 && cursor.x < width_ - 1 && cursor.y >= 0 && cursor.y < height_) {
     cursor_ = {cursor.x, cursor.y};
   }
 }

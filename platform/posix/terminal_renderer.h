@@ -18,8 +18,9 @@ public:
   TerminalRenderer(bool utf8, const TerminalCaps& caps);
 
   // The terminal as the program starts, once enter_modes has been written: its size,
-  // where its cursor stands (x -1 when not known) and whether it has shown that it
-  // repeats characters (REP). Nothing it shows is known yet.
+  // where its cursor stands (x -1 when not known; one in the last column counts as not
+  // known) and whether it has shown that it repeats characters (REP). Nothing it shows
+  // is known yet.
   void start(std::int16_t width, std::int16_t height, ConsoleCoord cursor, bool repeats);
   // The terminal has been resized (and has kept or lost whatever it likes): the next
   // update repaints every known cell.

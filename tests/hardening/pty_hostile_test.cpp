@@ -1,7 +1,7 @@
 // The real program in a pseudo-terminal against what its surroundings may do to it:
 // every signal whose default action ends a process, signals ignored by whoever
-// started it, a terminal that stopped reading, closed standard descriptors, keys
-// typed while it beeps, terminal sizes no console could hold.
+// started it, a hang-up under nohup, a terminal that stopped reading, closed standard
+// descriptors, keys typed while it beeps, terminal sizes no console could hold.
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -74,6 +74,32 @@ TEST(PtyHostile, SignalsIgnoredAtStartStayIgnored) {
   ASSERT_TRUE(quit_game(session)) << "the quit key did not end the game";
   EXPECT_TRUE(session.exited_normally()) << session.status_text();
   EXPECT_TRUE(session.settings_restored());
+}
+
+// Started under nohup, the terminal hangs up: no key can come any more and nothing
+// ends the process by the hang-up, so the game ends as when redirected input runs
+// out, wherever it was waiting for a key.
+TEST(PtyHostile, HangUpWithTheHangUpSignalIgnoredEndsTheGame) {
+  const struct {
+    const char* name;
+    bool on_board; // else at the difficulty prompt
+  } cases[] = {{"at the difficulty prompt", false}, {"in the turn loop", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession::Options options;
+    options.ignored_signals = {SIGHUP};
+    PtySession session(options);
+    if (c.on_board) {
+      start_game(session);
+    } else {
+      ASSERT_TRUE(session.wait_for_text(PROMPT, 10000)) << "no difficulty prompt";
+    }
+    session.hang_up();
+    const PtyReport report = session.wait_for_report(2000);
+    EXPECT_EQ(report.how, "exited") << "still running, or " << report.how;
+    EXPECT_EQ(report.value, 0);
+    EXPECT_LT(report.cpu_ms, 500);
+  }
 }
 
 // The terminal stops taking output while the program writes a turn: the program is

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/print_items.h"
+#include "input/key_poll.h"
 #include "input/line_editor.h"
 #include "input_test.h"
 
@@ -417,6 +418,26 @@ TEST(CursorAdvanceTest, MovesWithinAGridOfUnboundedRows) {
     EXPECT_EQ(row, c.to_row);
     EXPECT_EQ(column, c.to_column);
   }
+}
+
+// Console input that stops being a console with nothing left to read (a terminal
+// that hung up) ends the line as Enter would; no key comes after it.
+TEST_F(LineEditorTest, InputThatEndsMidLineEndsTheLine) {
+  console_input_prepare(); // as the input statement does, while the input is a console
+  Keys().type("12").play(console());
+  int waits = 0;
+  console().set_starvation_handler([&] {
+    if (++waits == 1) {
+      console().set_input_redirected(true);
+      return;
+    }
+    ADD_FAILURE() << "the editor went on waiting after the input ended";
+    console().set_input_redirected(false);
+    console().press_key(Key::enter);
+  });
+  EXPECT_EQ(console_read_line(), "12");
+  EXPECT_TRUE(input_stdin_ended());
+  EXPECT_EQ(key_poll_text(), "");
 }
 
 } // namespace

@@ -341,6 +341,36 @@ TEST_F(TerminalRendererTest, CellsTheProgramHasNotWrittenKeepWhatTheTerminalShow
   }
 }
 
+TEST_F(TerminalRendererTest, APromptEndingInTheLastColumnLeavesNoWrapPending) {
+  // The prompt fills its row, so the terminal's cursor waits in the last column to
+  // wrap: a character printed there would land at the start of the next row.
+  const char* const prompt = "$ make\r\n~/games/chase main$ ";
+  struct Case {
+    const char* name;
+    int width;
+    const char* shown;
+    ConsoleCoord at; // the first cell the program writes
+  };
+  const Case cases[] = {{"at the cursor's cell", 20, prompt, {19, 1}},
+                        {"one cell left of it", 20, prompt, {18, 1}},
+                        {"at the start of its row", 20, prompt, {0, 1}},
+                        {"on the row below", 20, prompt, {5, 2}},
+                        {"a terminal one column wide", 1, "\r\n$", {0, 1}}};
+  for (const NamedCaps& set : CAPS_SETS) {
+    for (const Case& test : cases) {
+      SCOPED_TRACE(std::string(set.name) + ", " + test.name);
+      use(test.width, 5, true, test.shown, set.caps);
+      ASSERT_EQ(term().cursor().col, test.width - 1);
+      const ConsoleCell cells[] = {{'#', 0x1E}};
+      ConsoleRect region{test.at.x, test.at.y, test.at.x, test.at.y};
+      ASSERT_TRUE(console().write_output(OUT, cells, {1, 1}, {0, 0}, region));
+      console().set_cursor_position(OUT, test.at);
+      render();
+      EXPECT_TRUE(matches());
+    }
+  }
+}
+
 TEST_F(TerminalRendererTest, AScrollCarriesTheShellsLinesUpIntoTheScrollback) {
   // The prompt is answered on the bottom row, so its line end scrolls the whole
   // window: the shell's lines above must move up, not be blanked.

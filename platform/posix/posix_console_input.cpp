@@ -1,0 +1,205 @@
+// The input side of the terminal backend: reading the terminal, what its keys do,
+// the input record calls, redirected standard input.
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <string_view>
+#include <unistd.h>
+
+#include "platform/posix/posix_console.h"
+#include "platform/posix/posix_console_clock.h"
+#include "platform/posix/terminal_control.h"
+#include "platform/posix/terminal_signals.h"
+#include "platform/us_keyboard.h"
+
+namespace {
+
+constexpr std::uint16_t VK_CANCEL = 0x03; // Ctrl+Break
+
+bool ctrl_held(const KeyEventRecord& key) {
+  return (key.control_state & (KEYSTATE_LEFT_CTRL | KEYSTATE_RIGHT_CTRL)) != 0;
+}
+
+} // namespace
+
+void PosixConsole::pump() {
+  if (input_fd_ >= 0 && memory_.pending_records() < RECORDS_HELD_MAX) {
+    DecodedInput decoded;
+    read_terminal(decoded);
+    queue_records(decoded);
+  }
+  if (signals_take_resize()) {
+    apply_resize();
+  }
+  if (signals_take_repaint()) {
+    renderer_.invalidate();
+    screen_changed_ = true;
+  }
+}
+
+// Silence is measured between looks that found nothing: bytes found now arrived at
+// some moment since the last look, so that time counts as no silence at all. The
+// escape timeout thus never depends on how the bytes were split across reads.
+void PosixConsole::read_terminal(DecodedInput& decoded) {
+  char bytes[4096];
+  for (;;) {
+    pollfd p{input_fd_, POLLIN, 0};
+    const int ready = poll(&p, 1, 0);
+    if (ready < 0 && errno == EINTR) {
+      continue;
+    }
+    const std::uint64_t now = monotonic_ms();
+    if (ready > 0 && !readable(p)) {
+      terminal_gone();
+      return;
+    }
+    if (ready <= 0) {
+      const std::uint64_t silence = now - last_read_ms_;
+      decoder_.elapse(silence > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(silence),
+                      decoded);
+      last_read_ms_ = now;
+      return;
+    }
+    const ssize_t n = read(input_fd_, bytes, sizeof bytes);
+    if (n > 0) {
+      decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), decoded);
+      last_read_ms_ = now;
+      if (decoded.records.size() >= RECORDS_HELD_MAX) {
+        return; // the rest waits in the terminal
+      }
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return;
+    } else {
+      terminal_gone();
+      return;
+    }
+  }
+}
+
+// What a key of the terminal does before it is a key: with processed input, Ctrl+C and
+// Ctrl+Break (the terminal's interrupt and quit keys, which raw mode delivers as
+// bytes 3 and 0x1C) are control events; Ctrl+Z suspends the program as the
+// terminal's suspend key would.
+PosixConsole::KeyAction PosixConsole::key_action(const InputRecord& record, bool processed) {
+  if (record.event_type != EVENT_KEY) {
+    return KeyAction::queue;
+  }
+  const KeyEventRecord& key = record.key;
+  if (processed && (key.virtual_key == VK_CANCEL || (key.ascii_char == 0x1C && ctrl_held(key)))) {
+    return KeyAction::control_break;
+  }
+  if (processed && key.ascii_char == 3 && ctrl_held(key)) {
+    return KeyAction::control_c;
+  }
+  if (key.ascii_char == 0x1A && ctrl_held(key)) {
+    return KeyAction::suspend;
+  }
+  return KeyAction::queue;
+}
+
+// A control key acts on its key-down and gives no record at all.
+void PosixConsole::queue_records(const DecodedInput& decoded) {
+  if (!input_terminal_) {
+    return;
+  }
+  const bool processed = processed_input();
+  for (const InputRecord& record : decoded.records) {
+    const KeyAction action = key_action(record, processed);
+    if (action == KeyAction::queue) {
+      memory_.queue_record(record);
+    } else if (record.key.key_down) {
+      act_on_key(action);
+    }
+  }
+}
+
+void PosixConsole::act_on_key(KeyAction action) {
+  switch (action) {
+  case KeyAction::control_break:
+    signals_post_control(CONTROL_BREAK);
+    break;
+  case KeyAction::control_c:
+    signals_post_control(CONTROL_C);
+    break;
+  case KeyAction::suspend:
+    update();
+    signals_suspend();
+    break;
+  case KeyAction::queue:
+    break;
+  }
+}
+
+// End of input or an error: the terminal has gone, as when its window is closed. It
+// is not polled again, so nothing spins until the process ends. With the hang-up
+// ignored nothing ends the process: from then on the input is a stream that has
+// ended, as redirected input that has run out.
+void PosixConsole::terminal_gone() {
+  input_fd_ = -1;
+  if (signals_ignored_at_start(SIGHUP)) {
+    memory_.set_input_redirected(true);
+  }
+  signals_post_control(CONTROL_CLOSE);
+}
+
+bool PosixConsole::processed_input() {
+  std::uint32_t mode = 0;
+  return memory_.get_console_mode(ConsoleModel::INPUT_HANDLE, mode) &&
+         (mode & MODE_PROCESSED_INPUT) != 0;
+}
+
+bool PosixConsole::peek_input(ConsoleHandle handle, InputRecord* records, std::uint32_t length,
+                              std::uint32_t& count) {
+  pump();
+  const bool ok = memory_.peek_input(handle, records, length, count);
+  if (!ok || count == 0) {
+    update();
+  }
+  return ok;
+}
+
+bool PosixConsole::read_input(ConsoleHandle handle, InputRecord* records, std::uint32_t length,
+                              std::uint32_t& count) {
+  if (!input_terminal_) {
+    count = 0;
+    return false;
+  }
+  for (;;) {
+    pump();
+    if (memory_.pending_records() > 0) {
+      return memory_.read_input(handle, records, length, count);
+    }
+    update();
+    wait(-1);
+  }
+}
+
+bool PosixConsole::set_ctrl_handler(ConsoleCtrlHandler handler, bool add) {
+  return control_set_handler(handler, add);
+}
+
+std::uint32_t PosixConsole::map_virtual_key(std::uint32_t code, std::uint32_t map_type) {
+  return map_type == MAP_VK_TO_CHAR ? us_unshifted_char(code) : 0;
+}
+
+std::size_t PosixConsole::read_stdin(void* buffer, std::size_t count) {
+  update();
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, buffer, count);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Standard input came non-blocking from whoever started the program: no byte
+      // yet is not the end of input.
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      if (poll(&p, 1, -1) > 0 && (p.revents & (POLLIN | POLLHUP)) == 0) {
+        return 0; // POLLERR or POLLNVAL: no byte will ever come
+      }
+      continue;
+    }
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
+}
