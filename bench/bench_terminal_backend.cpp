@@ -28,8 +28,6 @@ constexpr const char* PROMPT = "Difficulty (1-10):";
 
 // The latency yardstick: raw mode, and every byte typed straight back.
 [[noreturn]] void raw_echo(int report_fd) {
-  const std::string line = "pid " + std::to_string(getpid()) + "\n";
-  [[maybe_unused]] const ssize_t reported = write(report_fd, line.data(), line.size());
   close(report_fd);
   termios settings{};
   tcgetattr(STDIN_FILENO, &settings);
@@ -106,14 +104,6 @@ void key_to_screen(benchmark::State& state, PtySession& pty) {
   state.counters["p99_us"] = times.empty() ? 0 : times[times.size() * 99 / 100] * 1e6;
 }
 
-pid_t reported_pid(const PtySession& pty) {
-  pid_t pid = -1;
-  for (const std::string& line : pty.lines()) {
-    std::sscanf(line.c_str(), "pid %d", &pid);
-  }
-  return pid;
-}
-
 // The CPU time the process has had, in nanoseconds, from the scheduler's statistics.
 std::uint64_t cpu_ns(pid_t pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/schedstat");
@@ -126,7 +116,7 @@ std::uint64_t cpu_ns(pid_t pid) {
 // has reached the screen (so every key goes the whole way: decoding, the program's
 // work, the update). keys alternates between the two keys given.
 void cpu_per_key(benchmark::State& state, PtySession& pty, const std::string& keys) {
-  const pid_t pid = reported_pid(pty);
+  const pid_t pid = pty.program_pid();
   std::size_t next = 0;
   std::uint64_t total = 0;
   for (auto _ : state) {
