@@ -76,6 +76,7 @@ private:
   // Reads what the terminal has sent, decodes it and queues the records; picks up
   // resizes and resumes. Never blocks.
   void pump();
+  bool terminal_worth_a_look() const;
   void read_terminal(DecodedInput& decoded);
   void terminal_gone();
   void queue_records(const DecodedInput& decoded);
@@ -103,6 +104,8 @@ private:
   TerminalKeyDecoder decoder_;
   int input_fd_;               // -1 once the terminal has hung up
   std::uint64_t last_read_ms_; // when the decoder was last told about the terminal
+  // When a look at the terminal last found nothing with no wait since; 0: look again.
+  std::uint64_t looked_empty_ns_ = 0;
   std::string update_bytes_;
   ConsoleCoord start_cursor_{-1, -1}; // where the terminal's cursor stood, if it said
   bool screen_changed_ = true;        // the console's picture may differ from the terminal's

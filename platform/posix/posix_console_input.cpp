@@ -22,8 +22,16 @@ bool ctrl_held(const KeyEventRecord& key) {
 
 } // namespace
 
+// The runtime asks for input several times for each key. A look at the terminal that
+// found nothing is not repeated until a wait has passed or a moment has gone by, so a
+// key's bytes still reach the program at once, without a system call for every ask.
+bool PosixConsole::terminal_worth_a_look() const {
+  constexpr std::uint64_t LOOK_AGAIN_NS = 1'000'000;
+  return looked_empty_ns_ == 0 || monotonic_ns() - looked_empty_ns_ >= LOOK_AGAIN_NS;
+}
+
 void PosixConsole::pump() {
-  if (input_fd_ >= 0 && memory_.pending_records() < RECORDS_HELD_MAX) {
+  if (input_fd_ >= 0 && memory_.pending_records() < RECORDS_HELD_MAX && terminal_worth_a_look()) {
     DecodedInput decoded;
     read_terminal(decoded);
     queue_records(decoded);
@@ -54,6 +62,7 @@ void PosixConsole::read_terminal(DecodedInput& decoded) {
       return;
     }
     if (ready <= 0) {
+      looked_empty_ns_ = monotonic_ns();
       const std::uint64_t silence = now - last_read_ms_;
       decoder_.elapse(silence > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(silence),
                       decoded);

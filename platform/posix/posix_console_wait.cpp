@@ -21,6 +21,7 @@ void PosixConsole::wait(int timeout_ms) {
   pollfd fds[2] = {{signals_wake_fd(), POLLIN, 0}, {input, POLLIN, 0}};
   poll(fds, 2, timeout_ms);
   signals_drain_wake();
+  looked_empty_ns_ = 0;
 }
 
 void PosixConsole::sleep(std::uint32_t ms) {
