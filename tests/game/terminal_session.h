@@ -25,8 +25,8 @@ constexpr int HEIGHT = 24; // the size the tests give a detached terminal
 
 // The line written where a program that ended left the cursor: screen's own notice
 // ("terminated normally", "detached from window" when the terminal closed first,
-// "terminated with exit status N", "killed by signal N"), and tmux's session's
-// ("exited with status N").
+// "terminated with exit status N", "killed by signal N"), and the one the shell in
+// the tmux session writes ("exited with status N").
 constexpr std::string_view END_NOTICE = "=== Command ";
 
 // The pause between two readings of the screen while the test waits for it.
