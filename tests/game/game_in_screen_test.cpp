@@ -1,27 +1,22 @@
-// The real program in GNU screen, a terminal multiplexer with its own idea of what a
-// terminal does: a scripted game to each ending, every screen of it (as screen's
-// hardcopy gives it) equal to the in-memory console's picture of the same game. The
-// game seeds itself from the clock, so the seed is found from the first board and the
-// keys to the ending are planned on the model of the rules. POSIX builds only (the
-// build names the program there).
+// The real program in real terminal multiplexers, each with its own idea of what a
+// terminal does: GNU screen, dvtm inside screen, and tmux. A scripted game to each
+// ending, every screen of it (as screen's hardcopy or tmux's capture-pane gives it)
+// equal to the in-memory console's picture of the same game. The game seeds itself
+// from the clock, so the seed is found from the first board and the keys to the ending
+// are planned on the model of the rules. POSIX builds only (the build names the
+// program there).
 #ifdef CHASE_BINARY
 
-#include <algorithm>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <ostream>
-#include <set>
-#include <spawn.h>
-#include <sstream>
 #include <string>
-#include <string_view>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -30,13 +25,11 @@
 #include "tests/game/game_plan.h"
 #include "tests/game/game_test.h"
 #include "tests/game/screen_session.h"
+#include "tests/game/terminal_session.h"
+#include "tests/game/tmux_session.h"
 
 namespace {
 
-// The notice screen writes where a program that ended stood: "terminated normally",
-// "detached from window" (the terminal closed first), "terminated with exit status
-// N" or "killed by signal N".
-constexpr const char* ZOMBIE_LINE = "=== Command ";
 std::string text(const Screen& rows) {
   std::string out;
   for (const std::string& row : rows) {
@@ -45,7 +38,7 @@ std::string text(const Screen& rows) {
   return out;
 }
 
-// What one scripted game in screen gave: the difficulty, the keys, the screen after
+// What one scripted game in a terminal gave: the difficulty, the keys, the screen after
 // the difficulty and after each key, and how it ended.
 struct Played {
   std::string difficulty;
@@ -55,10 +48,12 @@ struct Played {
   bool ended_cleanly = false;
 };
 
-// A terminal and an ending: the game in screen, or in dvtm inside screen.
+// A terminal and an ending: the game in `terminal` (screen or tmux), or in `wrapper`
+// (dvtm) inside screen.
 struct Case {
   const char* name;
-  bool in_dvtm;
+  const char* terminal;
+  const char* wrapper;
   Script script;
 };
 
@@ -70,17 +65,16 @@ class GameInScreenTest : public GameTest, public testing::WithParamInterface<Cas
 protected:
   void SetUp() override {
     GameTest::SetUp();
-    screen_ = find_program("screen");
-    if (screen_.empty()) {
-      GTEST_SKIP() << "GNU screen is not installed (Debian package screen)";
-    }
-    if (GetParam().in_dvtm) {
-      wrapper_ = find_program("dvtm");
-      if (wrapper_.empty()) {
-        GTEST_SKIP() << "dvtm is not installed (Debian package dvtm)";
+    for (const char* program : {GetParam().terminal, GetParam().wrapper}) {
+      if (program != nullptr && find_program(program).empty()) {
+        GTEST_SKIP() << program << " is not installed (Debian package " << program << ")";
       }
     }
-    dir_ = std::filesystem::temp_directory_path() / ("chase-screen-" + std::to_string(getpid()));
+    terminal_ = find_program(GetParam().terminal);
+    if (GetParam().wrapper != nullptr) {
+      wrapper_ = find_program(GetParam().wrapper);
+    }
+    dir_ = std::filesystem::temp_directory_path() / ("chase-terminal-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
   }
@@ -91,23 +85,30 @@ protected:
     GameTest::TearDown();
   }
 
-  // Plays in screen: the difficulty, then, once the first board gives the seed, the
-  // planned keys. No ending when the seed is not found or the rules allow no such game
-  // from this board. Ended cleanly: screen saw the program end normally, or, inside
-  // dvtm, the game's window closed.
+  std::unique_ptr<TerminalSession> open_session() {
+    if (std::string(GetParam().terminal) == "tmux") {
+      return std::make_unique<TmuxSession>(terminal_, dir_);
+    }
+    return std::make_unique<ScreenSession>(terminal_, dir_, "chase" + std::to_string(sessions_++),
+                                           wrapper_);
+  }
+
+  // Plays in the terminal: the difficulty, then, once the first board gives the seed,
+  // the planned keys. No ending when the seed is not found or the rules allow no such
+  // game from this board. The terminal is closed (its server ended) on the way out.
   Played play(const Script& script, std::uint64_t& clock_ms) {
     Played played;
     played.difficulty = script.difficulty;
     clock_ms = 0;
-    ScreenSession session(screen_, dir_, "chase" + std::to_string(sessions_++), wrapper_);
-    if (!session.wait_for("Difficulty (1-10):")) {
+    const std::unique_ptr<TerminalSession> session = open_session();
+    if (!session->wait_for("Difficulty (1-10):")) {
       return played;
     }
-    const Screen prompt = session.settled({});
-    session.stuff(played.difficulty + "\r");
+    const Screen prompt = session->settled({});
+    session->type(played.difficulty + "\r");
     // The typed difficulty may show a moment before the board.
-    session.wait_for("K");
-    played.screens.push_back(session.settled(prompt));
+    session->wait_for("K");
+    played.screens.push_back(session->settled(prompt));
     if (!find_clock(played.screens[0], std::stoi(script.difficulty) + 1, clock_ms)) {
       clock_ms = 0;
       return played;
@@ -122,37 +123,29 @@ protected:
         break;
       }
       played.keys += key;
-      session.stuff(std::string(1, key));
-      played.screens.push_back(session.settled(now));
+      session->type(std::string(1, key));
+      played.screens.push_back(session->settled(now));
     }
     const Screen& now = played.screens.back();
     if (row_has(now, "The dog got away") || row_has(now, "You got that dog")) {
       played.ending = row_has(now, "You got that dog") ? "catch" : "escape";
-      session.stuff("x\r"); // the closing line
+      session->type("x\r"); // the closing line
     } else if (!played.keys.empty() && played.keys.back() == 'q') {
       played.ending = "quit";
     } else {
-      return played; // the game goes on against the plan: screen quits it
+      return played; // the game goes on against the plan: closing the terminal quits it
     }
-    // dvtm shows no exit status: there the game's window has to close.
-    played.ended_cleanly = wrapper_.empty()
-                               ? session.wait_for(ZOMBIE_LINE) && !session.shows("exit status") &&
-                                     !session.shows("killed by signal")
-                               : session.wait_for("K", false);
+    played.ended_cleanly = session->ended_cleanly();
     if (played.ending == "quit") {
-      // The last screen is the one the program left; screen wrote its notice below.
-      Screen& last = played.screens.back();
-      for (std::string& row : last) {
-        if (row.rfind(ZOMBIE_LINE, 0) == 0) {
-          row.clear();
-        }
-      }
+      // The quit key's screen is the one the program left.
+      played.screens.back() = session->last_screen();
     }
     return played;
   }
 
   // The same game on the in-memory console, in a child (the game ends the process):
-  // the screen after the difficulty and after each key must be the one screen showed.
+  // the screen after the difficulty and after each key must be the one the terminal
+  // showed.
   void expect_same_game(const Played& played, std::uint64_t clock_ms) {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -195,7 +188,7 @@ protected:
       game_pursuit_check();
       compare();
     }
-    // The game in screen may not have ended; then neither should this one.
+    // The game in the terminal may not have ended; then neither should this one.
     _exit(played.ending.empty() ? 0 : 2);
   }
 
@@ -225,14 +218,14 @@ protected:
   void compare_now() {
     const Screen& want = replayed_->screens[replay_step_];
     if (screen() != want) {
-      std::fprintf(stderr, "step %zu, screen showed:\n%s\nthe in-memory console:\n%s\n",
+      std::fprintf(stderr, "step %zu, the terminal showed:\n%s\nthe in-memory console:\n%s\n",
                    replay_step_, text(want).c_str(), text(screen()).c_str());
       _exit(1);
     }
   }
 
-  std::string screen_;
-  std::string wrapper_; // dvtm's path, or empty to run the game in screen directly
+  std::string terminal_; // the path of screen or tmux
+  std::string wrapper_;  // dvtm's path, or empty to run the game in the terminal directly
   std::filesystem::path dir_;
   int sessions_ = 0;
   const Played* replayed_ = nullptr;
@@ -246,11 +239,14 @@ TEST_P(GameInScreenTest, ScriptedGameShowsTheSameScreens) {
 // dvtm inside screen: screen's picture is dvtm's. dvtm clears its screen when the game
 // quits, so there only the endings, whose last screen waits for a line, are played.
 INSTANTIATE_TEST_SUITE_P(GameInScreen, GameInScreenTest,
-                         testing::Values(Case{"ScreenQuit", false, QUIT},
-                                         Case{"ScreenEscape", false, ESCAPE},
-                                         Case{"ScreenCatch", false, CATCH},
-                                         Case{"DvtmEscape", true, ESCAPE},
-                                         Case{"DvtmCatch", true, CATCH}),
+                         testing::Values(Case{"ScreenQuit", "screen", nullptr, QUIT},
+                                         Case{"ScreenEscape", "screen", nullptr, ESCAPE},
+                                         Case{"ScreenCatch", "screen", nullptr, CATCH},
+                                         Case{"DvtmEscape", "screen", "dvtm", ESCAPE},
+                                         Case{"DvtmCatch", "screen", "dvtm", CATCH},
+                                         Case{"TmuxQuit", "tmux", nullptr, QUIT},
+                                         Case{"TmuxEscape", "tmux", nullptr, ESCAPE},
+                                         Case{"TmuxCatch", "tmux", nullptr, CATCH}),
                          [](const testing::TestParamInfo<Case>& test) { return test.param.name; });
 
 } // namespace

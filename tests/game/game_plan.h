@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/game/game_test.h"
-#include "tests/game/screen_session.h"
+#include "tests/game/terminal_session.h"
 
 // Field column c (1 to 20) of a barrier row on screen, ' ' beyond the row's end.
 inline char field_cell(const Screen& rows, int screen_row, int c) {
