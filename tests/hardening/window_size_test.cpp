@@ -115,14 +115,16 @@ TEST(WindowSize, ExitResetsTheMarginsOfTheTerminalAsItIsThen) {
                                 "8");
 }
 
-TEST(WindowSize, TooSmallForTheBoardSaysSoUntilItGrows) {
-  PtySession::Options options;
-  options.width = 40;
-  options.height = 15;
-  PtySession session(options);
+// The game asked for its board on a window too small for it: the line that says so.
+void expect_too_small(PtySession& session, const std::string& line) {
   ASSERT_TRUE(session.wait_for_text(PROMPT, 10000));
   session.type("1\r");
-  ASSERT_TRUE(session.wait_for_text("Need 31x22, have 40x15", 10000)) << text(picture(session));
+  ASSERT_TRUE(session.wait_for_text(line, 10000)) << text(picture(session));
+}
+
+TEST(WindowSize, TooSmallForTheBoardSaysSoUntilItGrows) {
+  PtySession session({40, 15});
+  ASSERT_NO_FATAL_FAILURE(expect_too_small(session, "Need 31x22, have 40x15"));
   EXPECT_FALSE(session.screen_contains("-")) << "a board drawn anyway";
   session.resize(80, 20);
   EXPECT_TRUE(session.wait_for_text("Need 31x22, have 80x20", 10000)) << text(picture(session));
@@ -142,13 +144,9 @@ TEST(WindowSize, TooSmallForTheBoardSaysSoUntilItGrows) {
 }
 
 TEST(WindowSize, QuitKeyWhileTooSmallEndsWithStatusZero) {
-  PtySession::Options options;
-  options.width = 20;
-  options.height = 10;
-  PtySession session(options);
-  ASSERT_TRUE(session.wait_for_text(PROMPT, 10000));
-  session.type("1\r");
-  ASSERT_TRUE(session.wait_for_text("Need 31x22, have 20", 10000)) << text(picture(session));
+  PtySession session({20, 10});
+  // The line wraps on a window 20 columns wide.
+  ASSERT_NO_FATAL_FAILURE(expect_too_small(session, "Need 31x22, have 20"));
   quit_cleanly(session);
 }
 
