@@ -43,9 +43,13 @@ bool locale_is_utf8() {
   return utf8;
 }
 
-TerminalSize start_size(bool output_terminal) {
+// A console of the terminal's size, asked once.
+ConsoleModel start_model(bool output_terminal) {
   TerminalSize size;
-  return output_terminal && terminal_size(STDOUT_FILENO, size) ? size : FALLBACK_SIZE;
+  if (!output_terminal || !terminal_size(STDOUT_FILENO, size)) {
+    size = FALLBACK_SIZE;
+  }
+  return ConsoleModel(size.width, size.height);
 }
 
 // A standard descriptor that was closed when the program started is opened on
@@ -69,11 +73,12 @@ bool open_closed_standard_streams() {
 // missing parameter wrongly) for an update a signal cut short; setting them homes the
 // cursor, so it is saved around them.
 std::string margins_reset(int height) {
-  return "\x1b"
-         "7\x1b[1;" +
-         std::to_string(height) +
-         "r\x1b"
-         "8";
+  std::string bytes = "\x1b"
+                      "7";
+  term_append_margins(bytes, 0, height - 1);
+  bytes += "\x1b"
+           "8";
+  return bytes;
 }
 
 } // namespace
@@ -82,9 +87,8 @@ PosixConsole::PosixConsole()
     : input_terminal_(open_closed_standard_streams() && isatty(STDIN_FILENO) == 1),
       caps_(terminal_caps_from_environment()),
       output_terminal_(isatty(STDOUT_FILENO) == 1 && caps_.screen), utf8_(locale_is_utf8()),
-      memory_(start_size(output_terminal_).width, start_size(output_terminal_).height),
-      renderer_(utf8_, caps_), decoder_(utf8_), input_fd_(input_terminal_ ? STDIN_FILENO : -1),
-      last_read_ms_(monotonic_ms()) {
+      memory_(start_model(output_terminal_)), renderer_(utf8_, caps_), decoder_(utf8_),
+      input_fd_(input_terminal_ ? STDIN_FILENO : -1), last_read_ms_(monotonic_ms()) {
   memory_.set_output_redirected(!output_terminal_);
   memory_.set_input_redirected(!input_terminal_);
   std::string enter;

@@ -11,8 +11,9 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
+
+#include "platform/posix/posix_console_clock.h"
 
 namespace {
 
@@ -71,22 +72,16 @@ void take(std::size_t slot, int fd, bool keep_signals) {
   t.raw.c_cc[VTIME] = 0;
 }
 
-std::int64_t monotonic_ms() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
-
 // The mode bytes as far as the terminal takes them within MODE_WRITE_MS: each piece
 // goes out only once poll says there is room, so no write blocks. Async-signal-safe.
 void write_modes(const ModeBytes& modes) {
   const char* bytes = modes.bytes.data();
   std::size_t count = modes.count;
-  const std::int64_t deadline = monotonic_ms() + MODE_WRITE_MS;
+  const std::uint64_t deadline = monotonic_ms() + MODE_WRITE_MS;
   while (count > 0) {
-    const std::int64_t left = deadline - monotonic_ms();
+    const std::uint64_t now = monotonic_ms();
     pollfd p{output_terminal, POLLOUT, 0};
-    const int ready = left > 0 ? poll(&p, 1, static_cast<int>(left)) : 0;
+    const int ready = now < deadline ? poll(&p, 1, static_cast<int>(deadline - now)) : 0;
     if (ready < 0 && errno == EINTR) {
       continue;
     }

@@ -24,7 +24,7 @@ std::uint32_t modifier_state(int parameter) {
   return state;
 }
 
-void emit(KeyFacts key, std::uint32_t modifiers, bool alt, DecodedInput& out) {
+void emit(KeyStroke key, std::uint32_t modifiers, bool alt, DecodedInput& out) {
   InputRecord record;
   record.event_type = EVENT_KEY;
   record.key.key_down = true;
@@ -36,6 +36,10 @@ void emit(KeyFacts key, std::uint32_t modifiers, bool alt, DecodedInput& out) {
   out.records.push_back(record);
   record.key.key_down = false;
   out.records.push_back(record);
+}
+
+void emit_named(ConsoleKey key, std::uint32_t modifiers, bool alt, DecodedInput& out) {
+  emit(us_named_stroke(key, 0, true), modifiers, alt, out);
 }
 
 // win32-input-mode: Vk;Sc;Uc;Kd;Cs;Rc, one console key record as it is.
@@ -100,18 +104,21 @@ void TerminalKeyDecoder::interpret(const TerminalSequence& s, DecodedInput& out)
   switch (s.kind) {
   case TerminalSequence::Kind::character:
     if (s.code < 0x80) {
-      if (const auto key = key_for_ascii(static_cast<std::uint8_t>(s.code))) {
-        emit(*key, 0, s.alt, out);
+      KeyStroke key;
+      if (us_byte_stroke(static_cast<std::uint8_t>(s.code), key)) {
+        emit(key, 0, s.alt, out);
       }
     } else {
       const int converted = utf8_ ? cp437_from_unicode(s.code) : static_cast<int>(s.code);
       if (converted >= 0) {
-        emit(key_for_character(static_cast<std::uint8_t>(converted)), 0, s.alt, out);
+        // A character no key types, entered some other way (a compose key, an input
+        // method): no virtual-key code, no scan code.
+        emit(KeyStroke{0, 0, static_cast<std::uint8_t>(converted), 0}, 0, s.alt, out);
       }
     }
     break;
   case TerminalSequence::Kind::escape:
-    emit(key_for_named(NamedKey::escape), 0, s.alt, out);
+    emit_named(ConsoleKey::escape, 0, s.alt, out);
     break;
   case TerminalSequence::Kind::csi:
     interpret_csi(s, out);
@@ -122,9 +129,8 @@ void TerminalKeyDecoder::interpret(const TerminalSequence& s, DecodedInput& out)
   case TerminalSequence::Kind::linux_function:
     // The linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
     if (s.final_byte >= 'A' && s.final_byte <= 'E') {
-      emit(key_for_named(
-               static_cast<NamedKey>(static_cast<int>(NamedKey::f1) + (s.final_byte - 'A'))),
-           0, s.alt, out);
+      emit_named(static_cast<ConsoleKey>(static_cast<int>(ConsoleKey::f1) + (s.final_byte - 'A')),
+                 0, s.alt, out);
     }
     break;
   }
@@ -136,7 +142,7 @@ void TerminalKeyDecoder::interpret_csi(const TerminalSequence& s, DecodedInput& 
   if (s.malformed || s.marker != 0 || s.intermediate != 0) {
     return;
   }
-  NamedKey key{};
+  ConsoleKey key{};
   if (s.final_byte == 'R' && s.count == 2) {
     // A cursor report and xterm's F3 with modifiers look alike: the report when one
     // is awaited, the key only in the form F3 takes (row 1, a modifier parameter).
@@ -144,32 +150,32 @@ void TerminalKeyDecoder::interpret_csi(const TerminalSequence& s, DecodedInput& 
       expect_report_ = false;
       out.cursor_reports.push_back({s.values[0], s.values[1]});
     } else if (s.values[0] == 1 && modifier_state(s.values[1]) != 0) {
-      emit(key_for_named(NamedKey::f3), modifier_state(s.values[1]), s.alt, out);
+      emit_named(ConsoleKey::f3, modifier_state(s.values[1]), s.alt, out);
     }
   } else if ((s.final_byte == 'R' && s.count != 0) || s.final_byte == 'M' || s.final_byte == 'm') {
     // Nothing F3 sends, or urxvt's mouse reports (CSI button;column;row M): no key.
   } else if (key_for_final(s.final_byte, key)) {
-    emit(key_for_named(key), modifier_state(s.at(1, 1)), s.alt, out);
+    emit_named(key, modifier_state(s.at(1, 1)), s.alt, out);
   } else if (key_for_rxvt_final(s.final_byte, key)) {
-    emit(key_for_named(key), KEYSTATE_SHIFT, s.alt, out);
+    emit_named(key, KEYSTATE_SHIFT, s.alt, out);
   } else if (s.final_byte == 'Z') {
-    emit(key_for_named(NamedKey::tab), KEYSTATE_SHIFT, s.alt, out);
+    emit_named(ConsoleKey::tab, KEYSTATE_SHIFT, s.alt, out);
   } else if (s.final_byte == '_') {
     emit_win32_record(s, out);
   } else if (key_for_tilde_number(s.at(0, 0), key)) {
     // rxvt marks Shift, Ctrl and both by the final byte instead of a parameter.
     switch (s.final_byte) {
     case '~':
-      emit(key_for_named(key), modifier_state(s.at(1, 1)), s.alt, out);
+      emit_named(key, modifier_state(s.at(1, 1)), s.alt, out);
       break;
     case '$':
-      emit(key_for_named(key), KEYSTATE_SHIFT, s.alt, out);
+      emit_named(key, KEYSTATE_SHIFT, s.alt, out);
       break;
     case '^':
-      emit(key_for_named(key), KEYSTATE_LEFT_CTRL, s.alt, out);
+      emit_named(key, KEYSTATE_LEFT_CTRL, s.alt, out);
       break;
     case '@':
-      emit(key_for_named(key), KEYSTATE_LEFT_CTRL | KEYSTATE_SHIFT, s.alt, out);
+      emit_named(key, KEYSTATE_LEFT_CTRL | KEYSTATE_SHIFT, s.alt, out);
       break;
     default:
       break;
@@ -183,11 +189,11 @@ void TerminalKeyDecoder::interpret_ss3(const TerminalSequence& s, DecodedInput& 
   if (s.malformed) {
     return;
   }
-  NamedKey key{};
+  ConsoleKey key{};
   if (key_for_final(s.final_byte, key)) {
     // Old xterms put the modifier right after SS3 (ESC O 5 P); newer ones use CSI.
-    emit(key_for_named(key), modifier_state(s.count > 1 ? s.at(1, 1) : s.at(0, 1)), s.alt, out);
+    emit_named(key, modifier_state(s.count > 1 ? s.at(1, 1) : s.at(0, 1)), s.alt, out);
   } else if (key_for_rxvt_final(s.final_byte, key)) {
-    emit(key_for_named(key), KEYSTATE_LEFT_CTRL, s.alt, out);
+    emit_named(key, KEYSTATE_LEFT_CTRL, s.alt, out);
   }
 }

@@ -76,8 +76,7 @@ void TerminalRenderer::forget_terminal() {
   cursor_ = {};
   pen_ = TERM_PEN_UNKNOWN;
   cursor_shown_ = -1;
-  copy_trusted_ = false;
-  shown_unknown_ = true;
+  painted_ = false;
 }
 
 std::string TerminalRenderer::enter_modes() const {
@@ -120,8 +119,7 @@ void TerminalRenderer::update(ConsoleModel& console, std::string& out) {
   for (const RowSpan& span : captured_) {
     cost_[static_cast<std::size_t>(span.y)] = 0;
   }
-  copy_trusted_ = true;
-  shown_unknown_ = false;
+  painted_ = true;
   place_cursor(out);
   if (caps_.synchronized && out.size() - begin > SYNC_THRESHOLD) {
     out.insert(begin, SYNC_BEGIN);
@@ -150,7 +148,7 @@ void TerminalRenderer::paint(bool large_change, std::string& out) {
 
 bool TerminalRenderer::capture(const ConsoleModel& console) {
   const ConsoleRect window = console.window();
-  const bool every_row = !copy_trusted_ || console.all_changed() || !(window == window_);
+  const bool every_row = !painted_ || console.all_changed() || !(window == window_);
   window_ = window;
   view_width_ = std::clamp(window.right - window.left + 1, 0, width_);
   view_height_ = std::clamp(window.bottom - window.top + 1, 0, height_);

@@ -122,8 +122,9 @@ private:
   std::vector<RowSpan> captured_; // the parts of rows read from the console in this update
   std::vector<int> blank_from_;   // per row, the column from which every wanted cell is blank
   ConsoleRect window_{};          // the console's window at the last update
-  bool copy_trusted_ = false;     // wanted_ holds the window and shown_ has been painted
-  bool shown_unknown_ = true;     // nothing the terminal shows is known (no update since)
+  // An update has painted since the terminal was last forgotten: wanted_ holds the
+  // window and shown_ some of what the terminal shows.
+  bool painted_ = false;
   std::string scratch_;
   TermCursor cursor_;
   TermCursor wanted_cursor_; // x -1: the cursor lies outside the view

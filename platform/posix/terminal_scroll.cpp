@@ -55,7 +55,7 @@ bool TerminalRenderer::scroll_keeps_unknown(int shift, int top, int bottom) cons
 bool TerminalRenderer::scroll_if_cheaper(std::string& out) {
   // A scroll moves whole terminal rows, so the view must span them; and it can only
   // bring rows into place that the terminal is known to show.
-  if (view_width_ != width_ || width_ == 0 || view_height_ < 2 || shown_unknown_) {
+  if (view_width_ != width_ || width_ == 0 || view_height_ < 2 || !painted_) {
     return false;
   }
   hash_rows();
