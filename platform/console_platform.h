@@ -102,6 +102,9 @@ constexpr std::uint32_t MAP_VK_TO_CHAR = 2;
 
 constexpr std::uint32_t WRITE_CHARACTERS_MAX = 1024;
 
+// idle_wait's timeout for a wait that has no deadline: only input or a wake ends it.
+constexpr std::uint32_t IDLE_WAIT_FOREVER = 0xFFFFFFFF;
+
 class ConsolePlatform {
 public:
   virtual ~ConsolePlatform() = default;
@@ -168,7 +171,7 @@ public:
   // --- Waiting and time ----------------------------------------------------
   virtual void sleep(std::uint32_t ms) = 0;
   // Returns as soon as console input is pending or idle_wake has been called since
-  // the last wait, at the latest after timeout_ms.
+  // the last wait, at the latest after timeout_ms; IDLE_WAIT_FOREVER sets no latest.
   virtual void idle_wait(std::uint32_t timeout_ms) = 0;
   // Ends the current or next idle_wait early. Safe from any thread and from a
   // signal handler.
