@@ -25,8 +25,7 @@ bool WebConsole::key_event(const BrowserKey& key) {
   const bool processed = memory_.get_console_mode(ConsoleModel::INPUT_HANDLE, mode) &&
                          (mode & MODE_PROCESSED_INPUT) != 0;
   const bool ctrl = (record.control_state & (KEYSTATE_LEFT_CTRL | KEYSTATE_RIGHT_CTRL)) != 0;
-  const bool control_key =
-      record.virtual_key == VK_CANCEL_KEY || (ctrl && record.ascii_char == 3);
+  const bool control_key = record.virtual_key == VK_CANCEL_KEY || (ctrl && record.ascii_char == 3);
   if (!processed || !control_key) {
     queue(record);
   }

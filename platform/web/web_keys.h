@@ -22,9 +22,9 @@ constexpr std::uint32_t BROWSER_ALT_GRAPH = 0x80;
 // What the page passes on of one keydown or keyup event.
 struct BrowserKey {
   bool down = true;
-  std::uint16_t key_code = 0; // KeyboardEvent.keyCode
-  std::string_view code;      // KeyboardEvent.code: the physical key ("KeyA", "Numpad8")
-  char32_t key_char = 0;      // KeyboardEvent.key when it is one character, else 0
+  std::uint16_t key_code = 0;  // KeyboardEvent.keyCode
+  std::string_view code;       // KeyboardEvent.code: the physical key ("KeyA", "Numpad8")
+  char32_t key_char = 0;       // KeyboardEvent.key when it is one character, else 0
   std::uint32_t modifiers = 0; // BROWSER_* bits
 };
 
