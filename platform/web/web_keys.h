@@ -50,6 +50,10 @@ KeyEventRecord web_key_record(const BrowserKey& key, BrowserHeldKeys& held);
 // anything with the system key held. Every other key is the console's alone.
 bool web_key_is_browsers(const BrowserKey& key);
 
+// Whether the key asks the browser to paste (Ctrl+V, Shift+Insert): the pasted text
+// stands for it, as a console's paste keys give no key record of their own.
+bool web_key_is_paste(const BrowserKey& key);
+
 // The records of pasted UTF-8 text, as a terminal's typed bytes give them: a key down
 // and up per character, the US layout's key where one types it, a record with no key
 // (virtual-key and scan code 0) for other characters of code page 437; a line break

@@ -229,6 +229,16 @@ TEST_F(WebConsoleTest, CtrlCIsAKeyOnlyWithoutProcessedInput) {
   EXPECT_EQ(page.queued[0].ascii_char, 3);
 }
 
+TEST_F(WebConsoleTest, ThePasteKeysGiveNoRecordOfTheirOwn) {
+  EXPECT_TRUE(console.key_event({true, 'V', "KeyV", 'v', BROWSER_CTRL}));
+  EXPECT_TRUE(console.key_event({false, 'V', "KeyV", 'v', BROWSER_CTRL}));
+  EXPECT_TRUE(console.key_event({true, 0x2D, "Insert", 0, BROWSER_SHIFT}));
+  EXPECT_TRUE(page.queued.empty());
+  console.key_event({true, 'V', "KeyV", 'v', BROWSER_CTRL | BROWSER_ALT});
+  console.key_event({true, 0x2D, "Insert", 0, 0});
+  EXPECT_EQ(page.queued.size(), 2u) << "other keys with V or Insert are keys";
+}
+
 TEST_F(WebConsoleTest, AHugePasteIsCutAtTheRecordsHeld) {
   const std::string text(20000, 'a');
   console.paste(text);
