@@ -8,8 +8,8 @@
 #include <vector>
 #include <vterm.h>
 
+#include "platform/cp437.h"
 #include "platform/memory/memory_console.h"
-#include "platform/posix/cp437.h"
 
 class VTermOracle {
 public:
