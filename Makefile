@@ -4,7 +4,8 @@ JOBS ?= 2
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: run build install test test-asan test-tsan bench lint fuzz deps windows test-windows clean
+.PHONY: run build install uninstall test test-asan test-tsan bench lint fuzz deps windows test-windows \
+	package test-package clean
 
 run: build
 	./build/release/chase
@@ -15,6 +16,12 @@ build:
 
 install: build
 	cmake --install build/release --prefix $(PREFIX)
+
+# Removes every file the last make install wrote, as its install manifest lists them.
+uninstall:
+	@test -f build/release/install_manifest.txt || \
+	  { echo "nothing to uninstall: build/release/install_manifest.txt is missing" >&2; exit 1; }
+	while IFS= read -r file; do rm -fv "$(DESTDIR)$$file"; done <build/release/install_manifest.txt
 
 deps:
 	./tools/ensure-deps
@@ -44,7 +51,20 @@ windows:
 
 # The Windows build's tests and an end-to-end game, under wine.
 test-windows: windows
+	./tools/ensure-deps test-windows
 	./tools/test-windows build/windows
+
+# The release files of the last commit in build/package: the Debian package, the
+# Windows zip and the source tarball.
+package:
+	./tools/ensure-deps package
+	JOBS=$(JOBS) ./tools/package build/package
+
+# The release files checked: lintian, the menu entry, an install into a scratch root
+# that plays a game, a second build compared byte for byte, the source tarball built.
+test-package: package
+	./tools/ensure-deps test-package
+	JOBS=$(JOBS) ./tools/test-package build/package
 
 # clang-format over every source, clang-tidy (conversion warnings included) over the
 # production code, from the release build's compile commands.
