@@ -14,14 +14,17 @@ build:
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
+# The prefix is configured, not only given to the install: the menu entry names the
+# program's installed path.
 install: build
-	cmake --install build/release --prefix $(PREFIX)
+	cmake --preset release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	./tools/install build/release
 
-# Removes every file the last make install wrote, as its install manifest lists them.
+# Removes the files the last make install wrote (CMake's install manifest), then the
+# folders it created.
 uninstall:
-	@test -f build/release/install_manifest.txt || \
-	  { echo "nothing to uninstall: build/release/install_manifest.txt is missing" >&2; exit 1; }
-	while IFS= read -r file; do rm -fv "$(DESTDIR)$$file"; done <build/release/install_manifest.txt
+	./tools/install -r build/release
 
 deps:
 	./tools/ensure-deps
