@@ -4,7 +4,8 @@ JOBS ?= 2
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: run build install test test-asan test-tsan bench lint fuzz deps windows test-windows web clean
+.PHONY: run build install uninstall test test-asan test-tsan bench lint fuzz deps windows test-windows \
+	web package test-package clean
 
 run: build
 	./build/release/chase
@@ -13,8 +14,17 @@ build:
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
+# The prefix is configured, not only given to the install: the menu entry names the
+# program's installed path.
 install: build
-	cmake --install build/release --prefix $(PREFIX)
+	cmake --preset release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	./tools/install build/release
+
+# Removes the files the last make install wrote (CMake's install manifest), then the
+# folders it created.
+uninstall:
+	./tools/install -r build/release
 
 deps:
 	./tools/ensure-deps
@@ -44,6 +54,7 @@ windows:
 
 # The Windows build's tests and an end-to-end game, under wine.
 test-windows: windows
+	./tools/ensure-deps test-windows
 	./tools/test-windows build/windows
 
 # The game in a web page: build/web holds index.html, chase.js and chase.wasm, served
@@ -52,6 +63,18 @@ web:
 	./tools/ensure-deps web
 	cmake --preset web >/dev/null
 	cmake --build --preset web -j $(JOBS)
+
+# The release files of the last commit in build/package: the Debian package, the
+# Windows zip and the source tarball.
+package:
+	./tools/ensure-deps package
+	JOBS=$(JOBS) ./tools/package build/package
+
+# The release files checked: lintian, the menu entry, an install into a scratch root
+# that plays a game, a second build compared byte for byte, the source tarball built.
+test-package: package
+	./tools/ensure-deps test-package
+	JOBS=$(JOBS) ./tools/test-package build/package
 
 # clang-format over every source, clang-tidy (conversion warnings included) over the
 # production code, from the release build's compile commands.
