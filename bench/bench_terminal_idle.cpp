@@ -33,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* PROMPT = "Difficulty (1-10): ";
 constexpr const char* CURSOR_QUERY = "\x1b[6n";
 constexpr int IDLE_SECONDS = 10;
-constexpr int LATENCY_KEYS = 200;
+constexpr int LATENCY_KEYS = 400;
 constexpr int START_MS = 10000; // for one game to reach its prompt or its board
 
 // One game in its pseudo-terminal; the master end is the server's side.
