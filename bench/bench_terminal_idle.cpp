@@ -246,12 +246,13 @@ bool key_latencies(Game& game, std::vector<double>& times) {
   return true;
 }
 
-double median(std::vector<double> times) {
+// The time below which `share` of the times lie, -1 without times.
+double quantile(std::vector<double> times, double share) {
   if (times.empty()) {
     return -1;
   }
   std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return times[static_cast<std::size_t>(share * static_cast<double>(times.size() - 1))];
 }
 
 // Every game and the bench need a descriptor each: the soft limit up to the hard one.
@@ -324,8 +325,8 @@ void BM_IdleGames_Chase(benchmark::State& state) {
     }
     key_latencies(games[0], alone);
     end_all();
-    const double alone_us = median(alone);
-    const double among_idle_us = median(among_idle);
+    const double alone_us = quantile(alone, 0.5);
+    const double among_idle_us = quantile(among_idle, 0.5);
 
     state.SetIterationTime(2.0 * IDLE_SECONDS);
     state.counters["prompt_wakeups_per_s"] = at_prompt.wakeups_per_second;
@@ -338,6 +339,10 @@ void BM_IdleGames_Chase(benchmark::State& state) {
         static_cast<double>(pss) / static_cast<double>(games.size());
     state.counters["latency_alone_us"] = alone_us;
     state.counters["latency_among_idle_us"] = among_idle_us;
+    // The fastest tenth: the path itself, with less of the waits for a processor that
+    // other work on a shared machine adds to the median.
+    state.counters["latency_alone_p10_us"] = quantile(alone, 0.1);
+    state.counters["latency_among_idle_p10_us"] = quantile(among_idle, 0.1);
     state.counters["latency_ratio"] =
         alone_us > 0 && among_idle_us > 0 ? among_idle_us / alone_us : 0;
   }
