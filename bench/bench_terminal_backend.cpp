@@ -56,7 +56,7 @@ constexpr const char* PROMPT = "Difficulty (1-10):";
     InputRecord record;
     std::uint32_t count = 0;
     while (p.peek_input(input, &record, 1, count) && count == 0) {
-      p.idle_wait(1000);
+      p.idle_wait(IDLE_WAIT_FOREVER);
     }
     p.read_input(input, &record, 1, count);
     if (count == 1 && record.event_type == EVENT_KEY && record.key.key_down) {

@@ -21,11 +21,12 @@ constexpr int FIELD_LEFT =
 // 31 (on a narrower screen it wraps to the next row), its rest on row 22.
 constexpr std::int32_t BOARD_COLUMNS = 31;
 constexpr std::int32_t BOARD_ROWS = 22;
-constexpr std::uint32_t ROOM_WAIT_MS = 50;
 
 // A board drawn on a smaller window would scroll and overwrite itself. Instead one
 // line says why, until the window has grown (the view, fixed while it was smaller,
-// then takes the whole window again) or the quit key ends the game.
+// then takes the whole window again) or the quit key ends the game. The size is looked
+// at again only when something happened: a resize reaches the idle wait as console
+// input, so no timer is needed to notice it.
 void wait_for_room() {
   std::int32_t told_width = 0;
   std::int32_t told_height = 0;
@@ -56,7 +57,12 @@ void wait_for_room() {
     if (key == "q" || key == "Q" || input_stdin_ended()) {
       rt_end(0);
     }
-    key_idle_wait(ROOM_WAIT_MS);
+    // After another key the size is looked at once more before waiting. Redirected
+    // input always gives a key until it ends (its poll blocks in the read instead),
+    // so this never sleeps on bytes the input device already holds.
+    if (key.empty()) {
+      key_idle_wait();
+    }
   }
 }
 

@@ -19,10 +19,6 @@ constexpr float PLAYER_ROW = 21.0f;      // just below the bottom barrier row
 constexpr float DOG_ROW_MIN = 5.0f;
 constexpr int FIELD_ROWS = 10;
 
-// The longest idle wait between two empty polls; the wait ends sooner as soon as a
-// key or console input is pending, so no key is delayed by it.
-constexpr std::uint32_t KEY_WAIT_MS = 50;
-
 bool key_is(const std::string& text, const char* upper, const char* lower) {
   return text == upper || text == lower;
 }
@@ -79,7 +75,8 @@ void game_wait_key() {
     if (input_stdin_ended()) {
       rt_end(0);
     }
-    key_idle_wait(KEY_WAIT_MS);
+    // Sleeps until the console has input: the turn has no deadline.
+    key_idle_wait();
   }
 }
 

@@ -35,6 +35,6 @@ std::int32_t key_hit() {
 
 // A key queued by the control handler while the caller waits ends the wait through
 // idle_wake, so there is no need to look at the queue here.
-void key_idle_wait(std::uint32_t timeout_ms) {
-  platform().idle_wait(timeout_ms);
+void key_idle_wait() {
+  platform().idle_wait(IDLE_WAIT_FOREVER);
 }

@@ -12,6 +12,9 @@ std::string key_poll_text();
 // 1 when a key is queued, else 0; removes nothing.
 std::int32_t key_hit();
 
-// Waits until console input or a queued key may be pending, at most timeout_ms; for
-// callers that would otherwise poll in a tight loop.
-void key_idle_wait(std::uint32_t timeout_ms);
+// Waits until console input or a queued key may be pending, or something else has
+// happened that the caller may want to look at (a resize, a signal, a close request).
+// It sets no deadline of its own, so an idle program sleeps: the console ends the
+// wait earlier only for a deadline it holds itself (an escape sequence still
+// incomplete). For callers that would otherwise poll in a tight loop.
+void key_idle_wait();

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr std::uint32_t KEY_WAIT_MS = 25;
 constexpr std::int32_t TAB_STOP = 8;
 
 constexpr KeyCode KEY_BACKSPACE = 8;
@@ -186,10 +185,11 @@ std::optional<std::string> console_read_line() {
     editor.delete_count = 0;
     editor.insert_count = 0;
     console_get_cursor(&editor.column, &editor.row);
-    // The idle wait ends as soon as a key comes, where a sleep would take its whole time.
-    // Input that has ended ends the line as Enter would.
+    // The idle wait ends as soon as a key comes, where a sleep would take its whole time,
+    // and has no deadline, so an editor left alone sleeps. Input that has ended ends
+    // the line as Enter would.
     while (key_hit() == 0 && !input_stdin_ended()) {
-      key_idle_wait(KEY_WAIT_MS);
+      key_idle_wait();
     }
     const std::string t = key_poll_raw();
     code = t.empty() && input_stdin_ended() ? 13 : key_code_of(t);

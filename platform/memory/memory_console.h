@@ -82,7 +82,8 @@ public:
   // Called, instead of waiting for ever, when a sleep, an idle wait or a read finds no
   // input pending and none can come (the script is exhausted), and when a busy poll
   // has peeked at an empty queue a million times with no time passing. Tests make it
-  // fail loudly; when it returns, the call goes on as if the wait had ended.
+  // fail loudly; when it returns, the call goes on as if the wait had ended (an idle
+  // wait with a deadline at its deadline, one without with no time passed).
   void set_starvation_handler(std::function<void()> handler);
 
   // --- Observation (the screen's is the model's) ---------------------------------
@@ -94,6 +95,9 @@ public:
   };
   const std::vector<Beep>& beeps() const;
   std::uint64_t call_count(ConsoleCall call) const;
+  // The timeout the latest idle_wait asked for (IDLE_WAIT_FOREVER: none); 0 before
+  // the first.
+  std::uint32_t last_idle_wait_ms() const { return last_idle_wait_ms_; }
   void reset_call_counts();
   // The next `times` calls of this kind fail (after skipping `after` successful
   // ones) as the real call fails: false, nothing changed.
@@ -160,6 +164,7 @@ private:
 
   std::uint64_t clock_ms_ = 0;
   std::atomic<bool> wake_requested_{false};
+  std::uint32_t last_idle_wait_ms_ = 0;
 
   std::string raw_output_;
   std::vector<Beep> beeps_;

@@ -14,13 +14,19 @@ void MemoryConsole::sleep(std::uint32_t ms) {
   advance_clock(ms);
 }
 
+// A wait with nothing pending starves: nothing in the script can end it. A wait with
+// a deadline then lets that time pass; one without ends when whatever the starvation
+// handler supplied arrives, at no particular time, so the clock stays where it is.
 void MemoryConsole::idle_wait(std::uint32_t timeout_ms) {
   injected_failure(ConsoleCall::idle_wait);
+  last_idle_wait_ms_ = timeout_ms;
   if (wake_requested_.exchange(false) || input_pending()) {
     return;
   }
   starve();
-  advance_clock(timeout_ms);
+  if (timeout_ms != IDLE_WAIT_FOREVER) {
+    advance_clock(timeout_ms);
+  }
 }
 
 void MemoryConsole::idle_wake() {

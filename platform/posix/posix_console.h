@@ -88,8 +88,9 @@ private:
   std::string leave_bytes(int height) const;
   // Sends the terminal the difference between it and the console's window.
   void update();
-  // Waits until the terminal has bytes or signals_wake was called, at most
-  // timeout_ms (-1: no limit), and no longer than the decoder may hold an ESC.
+  // Waits until the terminal has bytes or signals_wake was called (a signal or
+  // idle_wake), at most timeout_ms (-1: no limit), and no longer than the decoder may
+  // hold an ESC.
   void wait(int timeout_ms);
   // Lets ms pass, reading the terminal meanwhile.
   void pass_time(std::uint32_t ms);

@@ -79,12 +79,20 @@ bool PosixConsole::set_window_info(ConsoleHandle handle, bool absolute, const Co
 
 // The buffer keeps what a smaller window no longer shows, as a console's buffer does,
 // so a window grown back shows the picture again; the window stays at its top-left.
+//
+// The terminal is painted again after every resize signal, also when its size is
+// the console's window by the time it is read: it may have been shrunk and grown back
+// meanwhile, and a terminal drops or moves what a smaller screen could not hold.
 void PosixConsole::apply_resize() {
   TerminalSize size;
   const ConsoleRect window = memory_.window();
-  if (!output_terminal_ || !terminal_size(STDOUT_FILENO, size) ||
-      (window.left == 0 && window.top == 0 && size.width == window.right + 1 &&
-       size.height == window.bottom + 1)) {
+  if (!output_terminal_ || !terminal_size(STDOUT_FILENO, size)) {
+    return;
+  }
+  renderer_.invalidate();
+  screen_changed_ = true;
+  if (window.left == 0 && window.top == 0 && size.width == window.right + 1 &&
+      size.height == window.bottom + 1) {
     return;
   }
   const auto width = std::max(size.width, memory_.width());

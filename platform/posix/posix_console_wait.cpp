@@ -9,6 +9,9 @@
 #include "platform/posix/terminal_io.h"
 #include "platform/posix/terminal_signals.h"
 
+// Without a deadline of the caller's and without a held escape the poll has no
+// timeout: the process sleeps until the terminal sends bytes or a signal (a resize,
+// a resume, a close) or idle_wake writes to the wake pipe.
 void PosixConsole::wait(int timeout_ms) {
   const int held = decoder_.timeout_ms();
   if (held >= 0 && (timeout_ms < 0 || held < timeout_ms)) {
@@ -16,7 +19,9 @@ void PosixConsole::wait(int timeout_ms) {
   }
   // A terminal with more bytes than are held for the program is not waited on: they
   // stay in the terminal until the program takes some records. Whatever poll says of
-  // it (bytes, or POLLHUP, POLLERR, POLLNVAL), the next pump reads or drops it.
+  // it (bytes, or POLLHUP, POLLERR, POLLNVAL), the next pump reads or drops it; a
+  // terminal that has gone is never polled again (input_fd_ is -1), so a hang-up
+  // cannot make a wait without a timeout return at once for ever.
   const int input = memory_.pending_records() < RECORDS_HELD_MAX ? input_fd_ : -1;
   pollfd fds[2] = {{signals_wake_fd(), POLLIN, 0}, {input, POLLIN, 0}};
   poll(fds, 2, timeout_ms);
@@ -49,7 +54,11 @@ void PosixConsole::idle_wait(std::uint32_t timeout_ms) {
     return;
   }
   update();
-  wait(timeout_ms > INT32_MAX ? INT32_MAX : static_cast<int>(timeout_ms));
+  if (timeout_ms == IDLE_WAIT_FOREVER) {
+    wait(-1);
+  } else {
+    wait(timeout_ms > INT32_MAX ? INT32_MAX : static_cast<int>(timeout_ms));
+  }
   pump();
 }
 

@@ -137,8 +137,11 @@ void Win32Console::sleep(std::uint32_t ms) {
 }
 
 // The input handle is signalled while console input is pending. A redirected input
-// handle (a file or a pipe) says nothing about key presses and is left out.
+// handle (a file or a pipe) says nothing about key presses and is left out. A wait
+// without a deadline waits on the handles alone (INFINITE), so an idle program
+// sleeps until a key, another console event or idle_wake.
 void Win32Console::idle_wait(std::uint32_t timeout_ms) {
+  const DWORD timeout = timeout_ms == IDLE_WAIT_FOREVER ? INFINITE : timeout_ms;
   HANDLE waits[2];
   DWORD wait_count = 0;
   if (wake_event != nullptr) {
@@ -150,10 +153,13 @@ void Win32Console::idle_wait(std::uint32_t timeout_ms) {
     waits[wait_count++] = input;
   }
   if (wait_count == 0) {
-    Sleep(timeout_ms);
+    // Nothing could end a wait without a deadline: it returns at once instead.
+    if (timeout != INFINITE) {
+      Sleep(timeout);
+    }
     return;
   }
-  WaitForMultipleObjects(wait_count, waits, FALSE, timeout_ms);
+  WaitForMultipleObjects(wait_count, waits, FALSE, timeout);
 }
 
 void Win32Console::idle_wake() {

@@ -30,11 +30,14 @@ TEST_F(GameTest, SmallWindowShowsItsSizeUntilItGrows) {
     restart(c.width, c.height);
     type_line("3");
     std::vector<std::string> while_small;
+    std::uint32_t asked_ms = 0;
     // The user, seeing the line, makes the window larger; the prompt has fixed the
-    // view at the small window's rows meanwhile.
+    // view at the small window's rows meanwhile. The line waits for that without a
+    // deadline: the size is looked at again when the resize comes, not on a timer.
     console().set_starvation_handler([&] {
       if (while_small.empty()) {
         while_small = screen();
+        asked_ms = console().last_idle_wait_ms();
         grow(console(), 80, 25);
       }
     });
@@ -50,6 +53,7 @@ TEST_F(GameTest, SmallWindowShowsItsSizeUntilItGrows) {
           line.substr(at, static_cast<std::size_t>(c.width));
     }
     EXPECT_EQ(while_small, want);
+    EXPECT_EQ(asked_ms, IDLE_WAIT_FOREVER);
     EXPECT_EQ(screen(), board_screen(model_field(GAME_CLOCK_MS, 4), 9, 11, 10));
     EXPECT_EQ(cursor(), (ScreenCursor{22, 1}));
   }

@@ -350,7 +350,7 @@ TEST_F(LineEditorTest, CtrlJAndCtrlMEndTheLine) {
   }
 }
 
-TEST_F(LineEditorTest, WaitsForKeysWithIdleWaitsOfAtMost25Ms) {
+TEST_F(LineEditorTest, WaitsForKeysWithIdleWaitsThatHaveNoDeadline) {
   // The keys arrive after this many idle waits have found nothing.
   for (const std::uint64_t empty_waits : {0u, 1u, 3u}) {
     SCOPED_TRACE(empty_waits);
@@ -373,7 +373,8 @@ TEST_F(LineEditorTest, WaitsForKeysWithIdleWaitsOfAtMost25Ms) {
     EXPECT_EQ(console_read_line(), "a");
     EXPECT_EQ(console().call_count(ConsoleCall::idle_wait), empty_waits);
     EXPECT_EQ(console().call_count(ConsoleCall::sleep), 0u);
-    EXPECT_EQ(console().clock_ms() - start_ms, 25 * empty_waits);
+    // Each wait ends when the key comes, not at a deadline of its own.
+    EXPECT_EQ(console().clock_ms(), start_ms);
   }
 }
 

@@ -53,6 +53,7 @@ TEST(MemoryConsoleClock, IdleWaitReturnsAtOnceOnlyForInputOrAWake) {
     std::function<void(MemoryConsole&)> prepare;
     std::uint64_t waited_ms;
     int starvations;
+    std::uint32_t timeout_ms = 100;
   };
   const Case cases[] = {
       {"nothing to come", [](MemoryConsole&) {}, 100, 1},
@@ -84,17 +85,26 @@ TEST(MemoryConsoleClock, IdleWaitReturnsAtOnceOnlyForInputOrAWake) {
          c.read_stdin(&byte, 1);
        },
        100, 1},
+      // Without a deadline the clock cannot run to one: the wait ends when the
+      // starvation handler's input comes, with no time passed.
+      {"no deadline, nothing to come", [](MemoryConsole&) {}, 0, 1, IDLE_WAIT_FOREVER},
+      {"no deadline, a key pending", [](MemoryConsole& c) { c.type_text("k"); }, 0, 0,
+       IDLE_WAIT_FOREVER},
+      {"no deadline, woken before", [](MemoryConsole& c) { c.idle_wake(); }, 0, 0,
+       IDLE_WAIT_FOREVER},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryConsole console(80, 25);
+    console.set_clock_ms(1000);
     c.prepare(console);
     int starvations = 0;
     console.set_starvation_handler([&starvations] { ++starvations; });
     const std::uint64_t before = console.clock_ms();
-    console.idle_wait(100);
+    console.idle_wait(c.timeout_ms);
     EXPECT_EQ(console.clock_ms() - before, c.waited_ms);
     EXPECT_EQ(starvations, c.starvations);
+    EXPECT_EQ(console.last_idle_wait_ms(), c.timeout_ms);
   }
 }
 

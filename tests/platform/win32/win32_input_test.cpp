@@ -135,6 +135,17 @@ TEST_F(Win32InputTest, IdleWaitEndsOnInputOrWakeAndOtherwiseLastsItsTimeout) {
   });
   EXPECT_LT(timed_wait(10000), 5000.0) << "woken from another thread during the wait";
   waker.join();
+
+  // A wait without a deadline ends only for input or a wake.
+  queue(key_record(true, 1, 0x41, 0x1e, 'a', 0));
+  EXPECT_LT(timed_wait(IDLE_WAIT_FOREVER), 5000.0) << "no deadline, console input pending";
+  FlushConsoleInputBuffer(input_);
+  std::thread late_waker([this] {
+    Sleep(50);
+    console_.idle_wake();
+  });
+  EXPECT_GE(timed_wait(IDLE_WAIT_FOREVER), 40.0) << "no deadline, ended before the wake";
+  late_waker.join();
 }
 
 // Handlers record the order they were asked in; the close handler takes only the
