@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""The page's figures, measured in headless Chromium on this machine (run by hand after
+make web; Debian's python3 has Selenium): transfer size, load to the difficulty prompt,
+key to painted screen, and processor time per ordinary turn inside the page.
+
+    /usr/bin/python3 bench/web_figures.py [--keys N] [--loads N]
+
+Times come from the page's own clock (performance.now, from the navigation's start),
+taken by a script the DevTools protocol installs before the page's own:
+- load: until the end of the frame that shows the difficulty prompt;
+- key: from the keydown event's time stamp until the end of the frame that paints the
+  rows the key changed (the frame whose callback changed them, or the next frame after
+  a change made outside one); the end of a frame is the first task after it;
+- turn: Performance.getMetrics' ScriptDuration and TaskDuration (script, style,
+  layout and paint on the page's thread) across one key whose turn only moved the
+  markers.
+"""
+
+import argparse
+import gzip
+import os
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
+
+from web_page import LOAD_BOUND, PROMPT, SCREEN_JS, WEB_DIR, Session  # noqa: E402
+
+# Installed before the page's scripts: the time the prompt is painted, and each key's
+# time to its painted rows.
+MEASURE_JS = r"""
+(() => {
+  const PROMPT = %r;
+  window.figures = {promptPainted: null, keyLatency: []};
+  const channel = new MessageChannel();
+  let keyAt = null;
+  let promptSeen = false;
+  channel.port1.onmessage = () => {
+    if (!promptSeen) return;
+    if (figures.promptPainted === null) figures.promptPainted = performance.now();
+    if (keyAt !== null) { figures.keyLatency.push(performance.now() - keyAt); keyAt = null; }
+  };
+  const frameEnd = () => channel.port2.postMessage(0);
+  const raf = window.requestAnimationFrame.bind(window);
+  let observer = null;
+  const rowsChanged = () => {
+    const row = document.querySelector('#console > .row');
+    if (!promptSeen && row && row.textContent.startsWith(PROMPT)) { promptSeen = true; return true; }
+    return keyAt !== null;
+  };
+  // Changes made by a frame's callback are painted by that frame.
+  window.requestAnimationFrame = callback => raf(t => {
+    try { callback(t); } finally {
+      if (observer && observer.takeRecords().length && rowsChanged()) frameEnd();
+    }
+  });
+  const watch = () => {
+    const area = document.getElementById('console');
+    if (!area) return false;
+    // Changes made outside a frame's callback are painted by the next frame.
+    observer = new MutationObserver(() => { if (rowsChanged()) raf(frameEnd); });
+    observer.observe(area, {childList: true, characterData: true, subtree: true});
+    return true;
+  };
+  if (!watch()) {
+    const early = new MutationObserver(() => { if (watch()) early.disconnect(); });
+    early.observe(document, {childList: true, subtree: true});
+  }
+  addEventListener('keydown', e => { if (keyAt === null) keyAt = e.timeStamp; }, true);
+})();
+""" % PROMPT
+
+# One key press as Chromium reports it for a US keyboard.
+KEYS = {
+    "g": dict(key="g", code="KeyG", windowsVirtualKeyCode=71, text="g"),
+    "h": dict(key="h", code="KeyH", windowsVirtualKeyCode=72, text="h"),
+    "1": dict(key="1", code="Digit1", windowsVirtualKeyCode=49, text="1"),
+    "enter": dict(key="Enter", code="Enter", windowsVirtualKeyCode=13, text="\r"),
+}
+
+
+ENDINGS = ("You got that dog!", "The dog got away with it!")
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
+
+
+class Figures:
+    def __init__(self):
+        self.session = Session()
+        self.driver = self.session.driver
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                    {"source": MEASURE_JS})
+
+    def close(self):
+        self.session.close()
+
+    def wait(self, condition, what, bound=LOAD_BOUND):
+        deadline = time.monotonic() + bound
+        while True:
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"no {what} within {bound} s")
+            time.sleep(0.002)
+
+    def press(self, name):
+        fields = KEYS[name]
+        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", dict(type="keyDown", **fields))
+        up = {k: v for k, v in fields.items() if k != "text"}
+        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", dict(type="keyUp", **up))
+
+    def screen(self):
+        return self.driver.execute_script(SCREEN_JS)
+
+    def transfer_size(self):
+        sizes = {}
+        for name in ("index.html", "chase.js", "chase.wasm"):
+            with open(os.path.join(WEB_DIR, name), "rb") as f:
+                data = f.read()
+            sizes[name] = (len(data), len(gzip.compress(data, compresslevel=9)))
+        return sizes
+
+    def load(self, cache):
+        self.driver.execute_cdp_cmd("Network.enable", {})
+        self.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": not cache})
+        self.driver.get(self.session.url)
+        painted = self.wait(lambda: self.driver.execute_script("return figures.promptPainted"),
+                            "difficulty prompt")
+        self.driver.execute_cdp_cmd("Network.disable", {})
+        return painted
+
+    def new_game(self):
+        self.driver.get(self.session.url)
+        self.wait(lambda: self.driver.execute_script("return figures.promptPainted"), "prompt")
+        self.press("1")
+        self.press("enter")
+        self.wait(lambda: any("K" in row for row in self.screen()["rows"][1:]), "board")
+
+    def metrics(self):
+        values = self.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
+        return {m["name"]: m["value"] for m in values}
+
+    def turns(self, count):
+        """Key latencies of every key, and the processor time of ordinary turns."""
+        self.driver.execute_cdp_cmd("Performance.enable", {})
+        latencies, script, task = [], [], []
+        self.new_game()
+        before_screen = self.screen()
+        key = "h"
+        while len(latencies) < count:
+            if before_screen["state"] != "running" or any(
+                    line in row for row in before_screen["rows"] for line in ENDINGS):
+                self.new_game()  # the game has ended: its closing line is awaited
+                before_screen = self.screen()
+            done = self.driver.execute_script("return figures.keyLatency.length")
+            before = self.metrics()
+            self.press(key)
+            self.wait(lambda: self.driver.execute_script("return figures.keyLatency.length") > done,
+                      "painted key", 5)
+            after = self.metrics()
+            latencies.append(self.driver.execute_script("return figures.keyLatency")[-1])
+            screen = self.screen()
+            changed = [i for i, (a, b) in enumerate(zip(before_screen["rows"], screen["rows"]))
+                       if a != b]
+            # An ordinary turn moves the two markers and nothing else: the player's row
+            # and the dog's.
+            if 20 in changed and len(changed) <= 2 and all("-" not in screen["rows"][i]
+                                                           for i in changed):
+                script.append(after["ScriptDuration"] - before["ScriptDuration"])
+                task.append(after["TaskDuration"] - before["TaskDuration"])
+            before_screen = screen
+            key = "g" if key == "h" else "h"
+        self.driver.execute_cdp_cmd("Performance.disable", {})
+        return latencies, script, task
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--loads", type=int, default=5)
+    parser.add_argument("--keys", type=int, default=200)
+    args = parser.parse_args()
+
+    figures = Figures()
+    try:
+        print(f"browser: {figures.driver.capabilities.get('browserVersion')}, page: {WEB_DIR}")
+        sizes = figures.transfer_size()
+        for name, (raw, packed) in sizes.items():
+            print(f"  {name:12} {raw:9,} bytes, gzip -9 {packed:9,} bytes")
+        total = sum(packed for _, packed in sizes.values())
+        print(f"transfer size (gzip): {total:,} bytes = {total / 1024:.1f} KiB (goal 250 KB)")
+
+        for cache in (False, True):
+            times = [figures.load(cache) for _ in range(args.loads)]
+            label = "cache on" if cache else "cache disabled"
+            print(f"load to painted prompt, {label}: median {statistics.median(times):.1f} ms "
+                  f"of {args.loads} ({', '.join(f'{t:.1f}' for t in times)}) (goal 300 ms)")
+
+        latencies, script, task = figures.turns(args.keys)
+        print(f"key to painted screen, {len(latencies)} keys: median "
+              f"{statistics.median(latencies):.2f} ms, p99 {percentile(latencies, 0.99):.2f} ms, "
+              f"max {max(latencies):.2f} ms (goals 16.7 and 33.4 ms)")
+        if script:
+            print(f"ordinary turns: {len(script)}; script time per turn: median "
+                  f"{statistics.median(script) * 1e6:.0f} us, mean "
+                  f"{statistics.mean(script) * 1e6:.0f} us; page thread's task time per turn: "
+                  f"median {statistics.median(task) * 1e6:.0f} us, mean "
+                  f"{statistics.mean(task) * 1e6:.0f} us")
+    finally:
+        figures.close()
+
+
+if __name__ == "__main__":
+    main()
