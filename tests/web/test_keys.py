@@ -17,10 +17,12 @@ field of the case is still compared.
 
 import unittest
 
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
 
-from web_page import PageTest, oracle
+from web_page import WAIT_BOUND, PageTest, oracle
 
 # The steps of each case, in the oracle's words: "+shift"/"-shift" a modifier down or
 # up, "caps" a press of Caps Lock, "numlock-on" the light the keys are typed with, any
@@ -108,6 +110,7 @@ requestAnimationFrame(() => requestAnimationFrame(() => done(window.chaseKeyTrac
 
 class KeyRecordTest(PageTest):
     query = "?trace-keys"
+    maxDiff = None
 
     def press(self, steps):
         if any(step == "caps" for step in steps) or steps == ["kp5"]:
@@ -159,9 +162,11 @@ class KeyRecordTest(PageTest):
                 self.assertIsInstance(expected, list, expected)
                 self.driver.execute_script("chaseKeyTrace.length = 0; seenKeys.length = 0")
                 self.press(steps.split())
-                self.wait_until(
-                    lambda s: len(self.driver.execute_script(TRACE_JS)) >= len(expected),
-                    f"{len(expected)} records for {name}")
+                try:
+                    WebDriverWait(self.driver, WAIT_BOUND, poll_frequency=0.01).until(
+                        lambda d: len(d.execute_script(TRACE_JS)) >= len(expected))
+                except TimeoutException:
+                    pass  # too few records: the comparison below shows them
                 records = self.driver.execute_async_script(SETTLED_TRACE_JS)
                 seen = self.driver.execute_script("return seenKeys")
                 self.assertEqual(self.driver.execute_script("return document.activeElement.id"),
@@ -179,12 +184,17 @@ class KeyRecordTest(PageTest):
             if expected_on and not any(key[lock] for key in seen):
                 unreported |= bit
         if unreported and records != expected:
-            mask = ~unreported
-            self.assertEqual([dict(r, state=r["state"] & mask) for r in records],
-                             [dict(r, state=r["state"] & mask) for r in expected])
+            self.assertEqual(record_lines(records, ~unreported), record_lines(expected, ~unreported))
             self.skipTest(f"the browser reported no lock (state bits {unreported:#x}) "
                           f"that the console's records show; all else matches")
-        self.assertEqual(records, expected)
+        self.assertEqual(record_lines(records), record_lines(expected))
+
+
+def record_lines(records, state_mask=~0):
+    """Records as text, one a line, for a readable difference."""
+    return [f"{'down' if r['down'] else 'up  '} repeat {r['repeat']} vk {r['vk']:#04x} "
+            f"scan {r['scan']:#04x} ch {r['ch']:3} state {r['state'] & state_mask:#06x}"
+            for r in records]
 
 
 if __name__ == "__main__":

@@ -37,7 +37,7 @@ class LineEditorTest(PageTest):
                 self.wait_for_picture(
                     {"rows": [(PROMPT + line).ljust(80)] + [" " * 80] * 24, "cursor_row": 0,
                      "cursor_col": len(PROMPT) + offset, "cursor_visible": True},
-                    f"the prompt after {name}")
+                    f"the prompt after {name}", source="expected")
 
     def test_edited_line_is_the_difficulty(self):
         self.open_page()

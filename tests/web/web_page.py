@@ -116,7 +116,9 @@ def session():
 
 
 def screen_text(screen):
-    rows = "\n".join(f"{i:2}|{row}|" for i, row in enumerate(screen.get("rows", [])))
+    """The rows that are not blank, numbered from 0, and the cursor and state."""
+    rows = "\n".join(f"{i:2}|{row}|" for i, row in enumerate(screen.get("rows", []))
+                     if row.strip())
     return (f"{rows}\ncursor {screen.get('cursor_row')},{screen.get('cursor_col')} "
             f"visible {screen.get('cursor_visible')}, state {screen.get('state')}")
 
@@ -138,6 +140,8 @@ class PageTest(unittest.TestCase):
         self.driver.get_log("browser")
 
     def tearDown(self):
+        # Leaving the page shows errors of its unloading too.
+        self.driver.get("about:blank")
         errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
         if errors:
             self.fail("the page logged errors:\n" + "\n".join(e["message"] for e in errors))
@@ -177,7 +181,7 @@ class PageTest(unittest.TestCase):
                       screen_text(seen.get("screen", {})))
         return seen["screen"]
 
-    def wait_for_picture(self, expected, what):
+    def wait_for_picture(self, expected, what, source="the in-memory console"):
         """Waits until the page shows the expected rows and cursor."""
         seen = {}
 
@@ -189,7 +193,7 @@ class PageTest(unittest.TestCase):
             WebDriverWait(self.driver, WAIT_BOUND, poll_frequency=0.01).until(check)
         except TimeoutException:
             self.fail(f"{what}: the page shows\n{screen_text(seen.get('screen', {}))}\n"
-                      f"the in-memory console\n{screen_text(expected)}")
+                      f"{source}\n{screen_text(expected)}")
         return seen["screen"]
 
     def type_keys(self, *keys):
