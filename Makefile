@@ -4,7 +4,7 @@ JOBS ?= 2
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: run build install test test-asan test-tsan test-web bench lint fuzz deps windows test-windows clean
+.PHONY: run build install test test-asan test-tsan test-web bench lint fuzz deps windows test-windows web clean
 
 run: build
 	./build/release/chase
@@ -53,6 +53,13 @@ windows:
 # The Windows build's tests and an end-to-end game, under wine.
 test-windows: windows
 	./tools/test-windows build/windows
+
+# The game in a web page: build/web holds index.html, chase.js and chase.wasm, served
+# by any static file server (python3 -m http.server -d build/web).
+web:
+	./tools/ensure-deps web
+	cmake --preset web >/dev/null
+	cmake --build --preset web -j $(JOBS)
 
 # clang-format over every source, clang-tidy (conversion warnings included) over the
 # production code, from the release build's compile commands.

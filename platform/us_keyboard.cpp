@@ -51,33 +51,6 @@ bool is_letter(char ch) {
   return ch >= 'a' && ch <= 'z';
 }
 
-// What a key gives with Ctrl held: the control characters of the letters and of the
-// few punctuation keys that have one, nothing for the rest.
-std::uint8_t ctrl_char(const CharKey& key, char typed) {
-  if (is_letter(key.unshifted)) {
-    return static_cast<std::uint8_t>(typed & 0x1F);
-  }
-  switch (typed) {
-  case '[':
-  case '{':
-    return 27;
-  case '\\':
-  case '|':
-    return 28;
-  case ']':
-  case '}':
-    return 29;
-  case '^':
-    return 30;
-  case '_':
-    return 31;
-  case ' ':
-    return ' ';
-  default:
-    return 0; // Ctrl+@ (Shift+2) included: it types NUL
-  }
-}
-
 KeyStroke stroke(std::uint16_t vk, std::uint16_t scan, std::uint8_t ch, std::uint32_t state) {
   return {vk, scan, ch, state};
 }
@@ -156,7 +129,7 @@ bool us_char_stroke(std::uint8_t ch, std::uint32_t modifiers, KeyStroke& result)
   const bool ctrl = (state & CTRL_BITS) != 0;
   std::uint8_t delivered = static_cast<std::uint8_t>(typed);
   if (ctrl) {
-    delivered = alt ? 0 : ctrl_char(*key, typed); // Ctrl+Alt types nothing on this layout
+    delivered = alt ? 0 : us_ctrl_char(static_cast<std::uint8_t>(typed)); // Ctrl+Alt types nothing on this layout
   }
   result = stroke(key->virtual_key, key->scan, delivered, state);
   return true;
@@ -222,6 +195,32 @@ KeyStroke us_named_stroke(ConsoleKey key, std::uint32_t modifiers, bool down) {
     return stroke(0x14, 0x3A, 0, modifiers ^ KEYSTATE_CAPS_LOCK);
   default:
     return stroke(0, 0, 0, modifiers);
+  }
+}
+
+// The control characters of the letters and of the few punctuation keys that have one.
+std::uint8_t us_ctrl_char(std::uint8_t typed) {
+  if ((typed >= 'a' && typed <= 'z') || (typed >= 'A' && typed <= 'Z')) {
+    return static_cast<std::uint8_t>(typed & 0x1F);
+  }
+  switch (typed) {
+  case '[':
+  case '{':
+    return 27;
+  case '\\':
+  case '|':
+    return 28;
+  case ']':
+  case '}':
+    return 29;
+  case '^':
+    return 30;
+  case '_':
+    return 31;
+  case ' ':
+    return ' ';
+  default:
+    return 0; // Ctrl+@ (Shift+2) included: it types NUL
   }
 }
 

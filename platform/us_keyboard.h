@@ -76,5 +76,10 @@ bool us_byte_stroke(std::uint8_t byte, KeyStroke& stroke);
 // down and clear once it is up.
 KeyStroke us_named_stroke(ConsoleKey key, std::uint32_t modifiers, bool down);
 
+// What the key that types the character typed gives with Ctrl held (and Alt not): the
+// control characters of the letters and of [ \ ] ^ _, a space for the space bar, 0 for
+// every other key.
+std::uint8_t us_ctrl_char(std::uint8_t typed);
+
 // The unshifted character of a virtual key (letters upper case), 0 if it has none.
 std::uint8_t us_unshifted_char(std::uint32_t virtual_key);

@@ -1,8 +1,8 @@
 #include "runtime/rnd.h"
 
-#include <bit>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "runtime/rt_context.h"
 #include "runtime/timer.h"
@@ -14,6 +14,16 @@ namespace {
 constexpr double SCALE_15 = 0x1p-15;
 constexpr double SCALE_24 = 0x1p-24;
 constexpr double SCALE_32 = 0x1p-32;
+
+// The bits of a floating-point value, as std::bit_cast gives them (which the standard
+// library of the browser build lacks).
+template <typename Bits, typename Value>
+Bits bits_of(Value value) {
+  static_assert(sizeof(Bits) == sizeof(Value));
+  Bits bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
 
 // Truncation toward zero as the processor's conversion does it: a value outside the
 // target's range, or a NaN, gives the most negative value of that range.
@@ -95,7 +105,7 @@ double lcg32_next(float n) {
 // Only the top 32 bits of the seed count (sign, exponent and the top 20 fraction
 // bits), and the low byte of the previous state is carried over.
 void lcg24_seed(double seed) {
-  const auto high = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(seed) >> 32);
+  const auto high = static_cast<std::uint32_t>(bits_of<std::uint64_t>(seed) >> 32);
   rnd_state.lcg_state = (((high ^ (high >> 16)) & 0xFFFFu) << 8) | (rnd_state.lcg_state & 0xFFu);
 }
 
@@ -107,7 +117,7 @@ void lcg24_step() {
 double lcg24_next(float n) {
   if (n < 0) {
     // No mask after the addition: the step that follows reduces the state.
-    const auto bits = std::bit_cast<std::uint32_t>(n);
+    const auto bits = bits_of<std::uint32_t>(n);
     rnd_state.lcg_state = (bits & 0xFFFFFFu) + (bits >> 24);
   }
   if (n != 0) {

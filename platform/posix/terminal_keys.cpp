@@ -1,6 +1,6 @@
 #include "platform/posix/terminal_keys.h"
 
-#include "platform/posix/cp437.h"
+#include "platform/cp437.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/posix/cp437.h"
+#include "platform/cp437.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "game/game_flow.h"
 #include "platform/console_platform.h"
 #include "platform/memory/memory_console.h"
-#include "platform/posix/cp437.h"
+#include "platform/cp437.h"
 #include "platform/us_keyboard.h"
 #include "tests/game/game_plan.h"
 #include "tests/support/process_records.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/cp437.h"
+#include "platform/cp437.h"
 
 namespace {
 

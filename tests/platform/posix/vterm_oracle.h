@@ -9,7 +9,7 @@
 #include <vterm.h>
 
 #include "platform/memory/memory_console.h"
-#include "platform/posix/cp437.h"
+#include "platform/cp437.h"
 
 class VTermOracle {
 public:

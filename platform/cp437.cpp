@@ -1,6 +1,6 @@
 // Code page 437 against Unicode: one table of code points, from which the UTF-8 forms
 // and the reverse map are built at compile time.
-#include "platform/posix/cp437.h"
+#include "platform/cp437.h"
 
 #include <algorithm>
 #include <array>
