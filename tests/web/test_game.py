@@ -21,7 +21,7 @@ class GameTest(PageTest):
         difficulty = oracle("difficulty", ending)[0]
         for _ in range(ATTEMPTS):
             self.open_page()
-            self.type_keys(difficulty, Keys.ENTER)
+            self.type_keys(difficulty, Keys.RETURN)
             # The board is drawn in one go: once "K" shows, the rest is there too.
             self.wait_until(lambda s: any("K" in row for row in s["rows"][1:]), "first board")
             board = self.settled_screen()
@@ -44,7 +44,7 @@ class GameTest(PageTest):
         else:
             self.assertEqual(len(screens), len(keys) + 2)
             self.assertTrue(any(line in row for row in screens[-2]["rows"] for line in ENDING_LINES))
-            self.type_keys(plan["closing"], Keys.ENTER)
+            self.type_keys(plan["closing"], Keys.RETURN)
             self.wait_for_picture(screens[-1], "after the closing line")
         self.expect_ended()
 
@@ -78,7 +78,7 @@ class GameTest(PageTest):
         self.assertEqual(
             self.driver.execute_script("return performance.getEntriesByType('resource').length"),
             loaded, "the new game fetched something")
-        self.type_keys("1", Keys.ENTER)
+        self.type_keys("1", Keys.RETURN)
         self.wait_until(lambda s: any("K" in row for row in s["rows"][1:]), "board of the new game")
 
     def test_focus_lost_and_window_resized(self):

@@ -42,7 +42,7 @@ class IdleTest(PageTest):
 
     def test_idle_while_a_game_waits_for_a_key(self):
         self.open_page()
-        self.type_keys("1", Keys.ENTER)
+        self.type_keys("1", Keys.RETURN)
         self.wait_until(lambda s: any("K" in row for row in s["rows"][1:]), "the board")
         self.expect_idle("in a game")
 

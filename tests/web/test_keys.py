@@ -4,9 +4,10 @@ same keys on a US layout, as the native oracle takes them from the project's US
 keyboard table.
 
 Keys go through WebDriver's key actions, where chromedriver picks the event's key,
-code and keyCode itself. Caps Lock, and keypad 5 without Num Lock (Clear), which
-WebDriver has no key for, go through the DevTools protocol's Input.dispatchKeyEvent,
-described here as Chromium reports them on a US keyboard.
+code and keyCode itself. Caps Lock and keypad 5 without Num Lock (Clear), which
+WebDriver has no key for, and the right-hand Ctrl and Alt, whose keyCodes chromedriver
+gets wrong, go through the DevTools protocol's Input.dispatchKeyEvent, described here
+as Chromium reports them on a US keyboard.
 
 Headless Chromium cannot turn a lock on: the protocol's modifiers have no Caps Lock or
 Num Lock bit, and KeyboardEvent.getModifierState('CapsLock') and ('NumLock') stay false
@@ -17,10 +18,8 @@ field of the case is still compared.
 
 import unittest
 
-from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
 
 from web_page import WAIT_BOUND, PageTest, oracle
 
@@ -71,16 +70,26 @@ CASES = [
 ]
 
 WEBDRIVER_KEYS = {
-    "enter": Keys.ENTER, "escape": Keys.ESCAPE, "backspace": Keys.BACKSPACE, "tab": Keys.TAB,
+    # WebDriver's "Enter" is the keypad's; "Return" is the main block's Enter.
+    "enter": Keys.RETURN, "escape": Keys.ESCAPE, "backspace": Keys.BACKSPACE, "tab": Keys.TAB,
     "up": Keys.UP, "down": Keys.DOWN, "left": Keys.LEFT, "right": Keys.RIGHT,
     "home": Keys.HOME, "end": Keys.END, "pgup": Keys.PAGE_UP, "pgdn": Keys.PAGE_DOWN,
     "insert": Keys.INSERT, "delete": Keys.DELETE,
     **{f"f{n}": getattr(Keys, f"F{n}") for n in range(1, 13)},
 }
-WEBDRIVER_MODIFIERS = {
-    "shift": Keys.SHIFT, "ctrl": Keys.CONTROL, "alt": Keys.ALT,
-    "rctrl": "\ue051", "ralt": "\ue052",  # WebDriver's right-hand Control and Alt
+WEBDRIVER_MODIFIERS = {"shift": Keys.SHIFT, "ctrl": Keys.CONTROL, "alt": Keys.ALT}
+# The modifiers as the protocol sends them: key, code, keyCode, location, modifier bit.
+# chromedriver's right-hand Control and Alt carry the keyCodes 163 and 165, which no
+# browser reports for a real key (Chromium gives 17 and 18, as Windows browsers do), so
+# they go through the protocol.
+ALT_BIT, CTRL_BIT, SHIFT_BIT = 1, 2, 8
+PROTOCOL_MODIFIERS = {
+    "shift": ("Shift", "ShiftLeft", 16, 1, SHIFT_BIT),
+    "rctrl": ("Control", "ControlRight", 17, 2, CTRL_BIT),
+    "ralt": ("Alt", "AltRight", 18, 2, ALT_BIT),
 }
+# Steps that only the protocol gives as a real keyboard would.
+PROTOCOL_STEPS = ("caps", "+rctrl", "+ralt")
 # The keypad's digits with Num Lock, and WebDriver's keypad keys without it (the
 # cursor keys of the keypad: Insert, End, Down, Page Down, Left, -, Right, Home, Up,
 # Page Up). Keypad 5 without Num Lock has none.
@@ -113,7 +122,7 @@ class KeyRecordTest(PageTest):
     maxDiff = None
 
     def press(self, steps):
-        if any(step == "caps" for step in steps) or steps == ["kp5"]:
+        if any(step in PROTOCOL_STEPS for step in steps) or steps == ["kp5"]:
             self.press_by_protocol(steps)
             return
         actions = ActionChains(self.driver)
@@ -131,26 +140,32 @@ class KeyRecordTest(PageTest):
         actions.perform()
 
     def press_by_protocol(self, steps):
-        """The keys WebDriver lacks, as Chromium reports them for a US keyboard."""
-        caps = shift = False
+        """The keys WebDriver lacks or misreports, as Chromium reports them for a US
+        keyboard."""
+        caps = False
+        held = 0  # the protocol's modifier bits
         for step in steps:
             if step == "caps":
                 for kind in ("rawKeyDown", "keyUp"):
                     self.cdp_key(kind, key="CapsLock", code="CapsLock", windowsVirtualKeyCode=20)
                 caps = not caps
-            elif step in ("+shift", "-shift"):
-                shift = step == "+shift"
-                self.cdp_key("rawKeyDown" if shift else "keyUp", key="Shift", code="ShiftLeft",
-                             windowsVirtualKeyCode=16, location=1, modifiers=8 if shift else 0)
+            elif step[0] in "+-" and len(step) > 1:
+                key, code, key_code, location, bit = PROTOCOL_MODIFIERS[step[1:]]
+                held = held | bit if step[0] == "+" else held & ~bit
+                self.cdp_key("rawKeyDown" if step[0] == "+" else "keyUp", key=key, code=code,
+                             windowsVirtualKeyCode=key_code, location=location, modifiers=held)
             elif step == "kp5":
                 for kind in ("rawKeyDown", "keyUp"):
                     self.cdp_key(kind, key="Clear", code="Numpad5", windowsVirtualKeyCode=12,
                                  location=3, isKeypad=True)
             else:
-                letter = step.upper() if caps != shift else step.lower()
+                letter = step.upper() if caps != bool(held & SHIFT_BIT) else step.lower()
                 fields = dict(key=letter, code="Key" + step.upper(),
-                              windowsVirtualKeyCode=ord(step.upper()), modifiers=8 if shift else 0)
-                self.cdp_key("keyDown", text=letter, unmodifiedText=letter, **fields)
+                              windowsVirtualKeyCode=ord(step.upper()), modifiers=held)
+                if held & (ALT_BIT | CTRL_BIT):
+                    self.cdp_key("rawKeyDown", **fields)  # types no text
+                else:
+                    self.cdp_key("keyDown", text=letter, unmodifiedText=letter, **fields)
                 self.cdp_key("keyUp", **fields)
 
     def test_records_match_the_console(self):
@@ -162,11 +177,9 @@ class KeyRecordTest(PageTest):
                 self.assertIsInstance(expected, list, expected)
                 self.driver.execute_script("chaseKeyTrace.length = 0; seenKeys.length = 0")
                 self.press(steps.split())
-                try:
-                    WebDriverWait(self.driver, WAIT_BOUND, poll_frequency=0.01).until(
-                        lambda d: len(d.execute_script(TRACE_JS)) >= len(expected))
-                except TimeoutException:
-                    pass  # too few records: the comparison below shows them
+                # Too few records within the bound: the comparison below shows them.
+                self.waited(lambda d: len(d.execute_script(TRACE_JS)) >= len(expected),
+                            WAIT_BOUND)
                 records = self.driver.execute_async_script(SETTLED_TRACE_JS)
                 seen = self.driver.execute_script("return seenKeys")
                 self.assertEqual(self.driver.execute_script("return document.activeElement.id"),

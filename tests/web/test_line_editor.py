@@ -44,7 +44,7 @@ class LineEditorTest(PageTest):
         # "x2y" edited to "2": every barrier row of the board has 3 gaps.
         self.type_keys("x2y", HOME, DELETE, END, BACKSPACE)
         self.wait_until(lambda s: s["rows"][0] == (PROMPT + "2").ljust(80), "the edited line")
-        self.type_keys(Keys.ENTER)
+        self.type_keys(Keys.RETURN)
         screen = self.wait_until(lambda s: any("K" in row for row in s["rows"][1:]), "the board")
         barriers = [row[10:30] for row in screen["rows"] if "-" in row]
         self.assertEqual([row.count(" ") for row in barriers], [3] * 10, "\n".join(barriers))

@@ -174,9 +174,7 @@ class PageTest(unittest.TestCase):
             seen["screen"] = driver.execute_script(SCREEN_JS)
             return condition(seen["screen"])
 
-        try:
-            WebDriverWait(self.driver, bound, poll_frequency=0.01).until(check)
-        except TimeoutException:
+        if not self.waited(check, bound):
             self.fail(f"no {what} within {bound} s; the page shows:\n" +
                       screen_text(seen.get("screen", {})))
         return seen["screen"]
@@ -189,12 +187,18 @@ class PageTest(unittest.TestCase):
             seen["screen"] = driver.execute_script(SCREEN_JS)
             return same_picture(seen["screen"], expected)
 
-        try:
-            WebDriverWait(self.driver, WAIT_BOUND, poll_frequency=0.01).until(check)
-        except TimeoutException:
+        if not self.waited(check, WAIT_BOUND):
             self.fail(f"{what}: the page shows\n{screen_text(seen.get('screen', {}))}\n"
                       f"{source}\n{screen_text(expected)}")
         return seen["screen"]
+
+    def waited(self, condition, bound):
+        """Whether the condition (given the driver) held within the bound."""
+        try:
+            WebDriverWait(self.driver, bound, poll_frequency=0.01).until(condition)
+            return True
+        except TimeoutException:
+            return False
 
     def type_keys(self, *keys):
         """Each key down and up through WebDriver's key actions, to the focused element."""
