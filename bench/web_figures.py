@@ -3,7 +3,10 @@
 make web; Debian's python3 has Selenium): transfer size, load to the difficulty prompt,
 key to painted screen, and processor time per ordinary turn inside the page.
 
-    /usr/bin/python3 bench/web_figures.py [--keys N] [--loads N]
+    /usr/bin/python3 bench/web_figures.py [--keys N] [--loads N] [--screenshot FILE.png]
+
+With --screenshot, the first board of a game at difficulty 1 is saved as a picture of
+the window, and its rows as text beside it (FILE.txt), to set against a terminal's.
 
 Times come from the page's own clock (performance.now, from the navigation's start),
 taken by a script the DevTools protocol installs before the page's own:
@@ -33,13 +36,24 @@ MEASURE_JS = r"""
 (() => {
   const PROMPT = %r;
   window.figures = {promptPainted: null, keyLatency: []};
+  // painted(n): a promise of whether n keys have been painted, within 5 s.
+  let waiters = [];
+  figures.painted = n => new Promise(resolve => {
+    if (figures.keyLatency.length >= n) { resolve(true); return; }
+    waiters.push([n, resolve]);
+    setTimeout(() => resolve(false), 5000);
+  });
   const channel = new MessageChannel();
   let keyAt = null;
   let promptSeen = false;
   channel.port1.onmessage = () => {
     if (!promptSeen) return;
     if (figures.promptPainted === null) figures.promptPainted = performance.now();
-    if (keyAt !== null) { figures.keyLatency.push(performance.now() - keyAt); keyAt = null; }
+    if (keyAt !== null) {
+      figures.keyLatency.push(performance.now() - keyAt);
+      keyAt = null;
+      waiters = waiters.filter(([n, resolve]) => figures.keyLatency.length < n || resolve(true));
+    }
   };
   const frameEnd = () => channel.port2.postMessage(0);
   const raf = window.requestAnimationFrame.bind(window);
@@ -145,10 +159,20 @@ class Figures:
         values = self.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
         return {m["name"]: m["value"] for m in values}
 
+    def painted(self, count):
+        """Waits in the page, without polling it, until `count` keys have been painted."""
+        result = self.driver.execute_cdp_cmd(
+            "Runtime.evaluate",
+            {"expression": f"figures.painted({count})", "awaitPromise": True,
+             "returnByValue": True})
+        if not result["result"].get("value"):
+            raise RuntimeError(f"key {count} was not painted within 5 s")
+
     def turns(self, count):
-        """Key latencies of every key, and the processor time of ordinary turns."""
+        """Key latencies of every key, the processor time of ordinary turns, and that of
+        the measuring alone (the same calls with no key)."""
         self.driver.execute_cdp_cmd("Performance.enable", {})
-        latencies, script, task = [], [], []
+        latencies, script, task, idle_script, idle_task = [], [], [], [], []
         self.new_game()
         before_screen = self.screen()
         key = "h"
@@ -157,13 +181,17 @@ class Figures:
                     line in row for row in before_screen["rows"] for line in ENDINGS):
                 self.new_game()  # the game has ended: its closing line is awaited
                 before_screen = self.screen()
-            done = self.driver.execute_script("return figures.keyLatency.length")
+            done = len(latencies)
+            before = self.metrics()
+            self.painted(done)
+            after = self.metrics()
+            idle_script.append(after["ScriptDuration"] - before["ScriptDuration"])
+            idle_task.append(after["TaskDuration"] - before["TaskDuration"])
             before = self.metrics()
             self.press(key)
-            self.wait(lambda: self.driver.execute_script("return figures.keyLatency.length") > done,
-                      "painted key", 5)
+            self.painted(done + 1)
             after = self.metrics()
-            latencies.append(self.driver.execute_script("return figures.keyLatency")[-1])
+            latencies = self.driver.execute_script("return figures.keyLatency")
             screen = self.screen()
             changed = [i for i, (a, b) in enumerate(zip(before_screen["rows"], screen["rows"]))
                        if a != b]
@@ -176,13 +204,14 @@ class Figures:
             before_screen = screen
             key = "g" if key == "h" else "h"
         self.driver.execute_cdp_cmd("Performance.disable", {})
-        return latencies, script, task
+        return latencies, (script, task), (idle_script, idle_task)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--loads", type=int, default=5)
     parser.add_argument("--keys", type=int, default=200)
+    parser.add_argument("--screenshot", help="PNG file for the first board")
     args = parser.parse_args()
 
     figures = Figures()
@@ -200,16 +229,27 @@ def main():
             print(f"load to painted prompt, {label}: median {statistics.median(times):.1f} ms "
                   f"of {args.loads} ({', '.join(f'{t:.1f}' for t in times)}) (goal 300 ms)")
 
-        latencies, script, task = figures.turns(args.keys)
+        latencies, (script, task), (idle_script, idle_task) = figures.turns(args.keys)
         print(f"key to painted screen, {len(latencies)} keys: median "
               f"{statistics.median(latencies):.2f} ms, p99 {percentile(latencies, 0.99):.2f} ms, "
               f"max {max(latencies):.2f} ms (goals 16.7 and 33.4 ms)")
         if script:
+            us = 1e6
             print(f"ordinary turns: {len(script)}; script time per turn: median "
-                  f"{statistics.median(script) * 1e6:.0f} us, mean "
-                  f"{statistics.mean(script) * 1e6:.0f} us; page thread's task time per turn: "
-                  f"median {statistics.median(task) * 1e6:.0f} us, mean "
-                  f"{statistics.mean(task) * 1e6:.0f} us")
+                  f"{statistics.median(script) * us:.0f} us, mean {statistics.mean(script) * us:.0f}"
+                  f" us; the page thread's task time (script, style, layout, paint) per turn: "
+                  f"median {statistics.median(task) * us:.0f} us, mean "
+                  f"{statistics.mean(task) * us:.0f} us")
+            print(f"  the measuring alone (no key): script median "
+                  f"{statistics.median(idle_script) * us:.0f} us, task median "
+                  f"{statistics.median(idle_task) * us:.0f} us")
+        if args.screenshot:
+            figures.driver.set_window_size(1000, 760)
+            figures.new_game()
+            figures.driver.save_screenshot(args.screenshot)
+            with open(os.path.splitext(args.screenshot)[0] + ".txt", "w", encoding="utf-8") as f:
+                f.write("\n".join(figures.screen()["rows"]) + "\n")
+            print(f"first board: {args.screenshot}")
     finally:
         figures.close()
 
