@@ -98,6 +98,13 @@ KEYPAD_NO_NUM_LOCK = {"kp0": "\ue05c", "kp1": "\ue056", "kp2": "\ue05b", "kp3": 
                       "kp4": "\ue058", "kp6": "\ue05a", "kp7": "\ue057", "kp8": "\ue059",
                       "kp9": "\ue054"}
 
+# Keys the browser would act on (scroll, move the focus, find), which the page keeps
+# from it, and keys of the browser's own shortcuts (reload, developer tools), which it
+# leaves alone.
+KEPT_FROM_BROWSER = ("Tab", "Backspace", "'", "/", "ArrowUp", "ArrowDown", "ArrowLeft",
+                     "ArrowRight", "PageUp", "PageDown")
+BROWSER_SHORTCUTS = ("F5", "F12")
+
 # Which lock each state bit of a record shows, as KeyboardEvent.getModifierState names it.
 LOCK_BITS = {"CapsLock": 0x0080, "NumLock": 0x0020}
 
@@ -184,10 +191,12 @@ class KeyRecordTest(PageTest):
                 seen = self.driver.execute_script("return seenKeys")
                 self.assertEqual(self.driver.execute_script("return document.activeElement.id"),
                                  "console", "the key took the focus from the console")
-                self.assertFalse(any(not key["prevented"] for key in seen
-                                     if key["key"] in ("Tab", "Backspace", "'", "/", "ArrowUp",
-                                                       "ArrowDown", "PageUp", "PageDown")),
-                                 f"the browser may act on a key of {name}: {seen}")
+                self.assertEqual([key["key"] for key in seen
+                                  if key["key"] in KEPT_FROM_BROWSER and not key["prevented"]],
+                                 [], "keys left to the browser")
+                self.assertEqual([key["key"] for key in seen
+                                  if key["key"] in BROWSER_SHORTCUTS and key["prevented"]],
+                                 [], "browser shortcuts kept from the browser")
                 self.expect_records(records, expected, seen)
 
     def expect_records(self, records, expected, seen):
