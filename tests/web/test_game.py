@@ -45,8 +45,10 @@ class GameTest(PageTest):
             self.assertEqual(len(screens), len(keys) + 2)
             self.assertTrue(any(line in row for row in screens[-2]["rows"] for line in ENDING_LINES))
             self.type_keys(plan["closing"], Keys.RETURN)
-            self.wait_for_picture(screens[-1], "after the closing line")
         self.expect_ended()
+        # The quit key redraws the markers in place: its screen is checked once the
+        # program has ended, as is the closing line's.
+        self.wait_for_picture(screens[-1], "the screen the program left")
 
     def expect_ended(self):
         screen = self.wait_until(lambda s: s["state"] == "ended", "end of the program")
