@@ -129,7 +129,9 @@ bool us_char_stroke(std::uint8_t ch, std::uint32_t modifiers, KeyStroke& result)
   const bool ctrl = (state & CTRL_BITS) != 0;
   std::uint8_t delivered = static_cast<std::uint8_t>(typed);
   if (ctrl) {
-    delivered = alt ? 0 : us_ctrl_char(static_cast<std::uint8_t>(typed)); // Ctrl+Alt types nothing on this layout
+    delivered = alt ? 0
+                    : us_ctrl_char(static_cast<std::uint8_t>(
+                          typed)); // Ctrl+Alt types nothing on this layout
   }
   result = stroke(key->virtual_key, key->scan, delivered, state);
   return true;

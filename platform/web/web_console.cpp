@@ -38,8 +38,8 @@ bool WebConsole::set_cursor_info(ConsoleHandle handle, const ConsoleCursorInfo& 
   return memory_.set_cursor_info(handle, info);
 }
 
-bool WebConsole::fill_attribute(ConsoleHandle handle, std::uint16_t attributes,
-                                std::uint32_t count, ConsoleCoord first, std::uint32_t& written) {
+bool WebConsole::fill_attribute(ConsoleHandle handle, std::uint16_t attributes, std::uint32_t count,
+                                ConsoleCoord first, std::uint32_t& written) {
   page_current_ = false;
   return memory_.fill_attribute(handle, attributes, count, first, written);
 }
@@ -97,8 +97,7 @@ void WebConsole::update() {
                    cell.y >= window.top && cell.y <= window.bottom;
   if (cursor != shown_cursor_) {
     shown_cursor_ = cursor;
-    page_cursor(cursor.row, cursor.column, cursor.visible ? 1 : 0,
-                static_cast<int>(cursor.size));
+    page_cursor(cursor.row, cursor.column, cursor.visible ? 1 : 0, static_cast<int>(cursor.size));
   }
 }
 
@@ -108,9 +107,10 @@ void WebConsole::update_rows() {
   const ConsoleRect window = memory_.window();
   const bool every_row = memory_.all_changed() || window != shown_window_;
   shown_window_ = window;
-  auto hand_over = [this, &window](std::int16_t y) {
+  const int columns = window.right - window.left + 1;
+  auto hand_over = [this, &window, columns](std::int16_t y) {
     const ConsoleCell* row = memory_.row_cells(y) + window.left;
-    web_row_html(row, static_cast<std::size_t>(window.right - window.left + 1), html_);
+    web_row_html(row, static_cast<std::size_t>(columns), html_);
     page_row(y - window.top, html_.data(), static_cast<std::uint32_t>(html_.size()));
   };
   if (every_row) {

@@ -74,10 +74,10 @@ private:
 
   ConsoleModel memory_;
   BrowserHeldKeys held_;
-  bool wake_ = false; // idle_wake called since the last idle wait
-  bool page_current_ = false; // the page shows what the console holds
-  ConsoleRect shown_window_{};       // the window the page's rows show
-  std::string html_;                 // a row's markup, reused
+  bool wake_ = false;          // idle_wake called since the last idle wait
+  bool page_current_ = false;  // the page shows what the console holds
+  ConsoleRect shown_window_{}; // the window the page's rows show
+  std::string html_;           // a row's markup, reused
   struct ShownCursor {
     int row = -1;
     int column = -1;

@@ -18,16 +18,16 @@ constexpr std::uint16_t VK_CANCEL_KEY = 0x03; // Ctrl+Break
 
 // With processed input a console keeps Ctrl+C and Ctrl+Break to itself as control
 // events, never keys. A page has no control events to raise: the keys are simply not
-// the program's (the browser copies with Ctrl+C).
+// the program's (the browser copies with Ctrl+C). The paste keys give the pasted text
+// instead of a record.
 bool WebConsole::key_event(const BrowserKey& key) {
   const KeyEventRecord record = web_key_record(key, held_);
   std::uint32_t mode = 0;
   const bool processed = memory_.get_console_mode(ConsoleModel::INPUT_HANDLE, mode) &&
                          (mode & MODE_PROCESSED_INPUT) != 0;
   const bool ctrl = (record.control_state & (KEYSTATE_LEFT_CTRL | KEYSTATE_RIGHT_CTRL)) != 0;
-  const bool control_key =
-      record.virtual_key == VK_CANCEL_KEY || (ctrl && record.ascii_char == 3);
-  if (!processed || !control_key) {
+  const bool control_key = record.virtual_key == VK_CANCEL_KEY || (ctrl && record.ascii_char == 3);
+  if ((!processed || !control_key) && !web_key_is_paste(key)) {
     queue(record);
   }
   return web_key_is_browsers(key);

@@ -30,7 +30,7 @@ struct PhysicalKey {
   bool enhanced;
 };
 
-constexpr std::array<PhysicalKey, 67> PHYSICAL_KEYS = {{
+constexpr std::array<PhysicalKey, 69> PHYSICAL_KEYS = {{
     {"Escape", 0x01, false},
     {"Minus", 0x0C, false},
     {"Equal", 0x0D, false},
@@ -63,7 +63,9 @@ constexpr std::array<PhysicalKey, 67> PHYSICAL_KEYS = {{
     {"F8", 0x42, false},
     {"F9", 0x43, false},
     {"F10", 0x44, false},
-    {"NumLock", 0x45, false},
+    {"NumLock", 0x45, true}, // marked enhanced, unlike Pause of the same scan code
+    {"Pause", 0x45, false},
+    {"PrintScreen", 0x37, true},
     {"ScrollLock", 0x46, false},
     {"Numpad7", 0x47, false}, // Home with Num Lock off: not enhanced, unlike the block's
     {"Numpad8", 0x48, false},
@@ -250,6 +252,7 @@ bool browser_key_with_ctrl(std::uint16_t vk) {
   case 'C':
   case 'X':
   case 'V':
+  case 0x2D: // Insert: copy
   case VK_TAB:
   case 0x21: // PgUp
   case 0x22: // PgDn
@@ -328,7 +331,7 @@ bool web_key_is_browsers(const BrowserKey& key) {
   const bool ctrl = (key.modifiers & BROWSER_CTRL) != 0;
   const bool alt = (key.modifiers & BROWSER_ALT) != 0;
   const bool shift = (key.modifiers & BROWSER_SHIFT) != 0;
-  if ((key.modifiers & BROWSER_META) != 0 || browser_key_alone(vk)) {
+  if ((key.modifiers & BROWSER_META) != 0 || browser_key_alone(vk) || web_key_is_paste(key)) {
     return true;
   }
   if (ctrl && shift && (vk == 'I' || vk == 'J' || vk == 'C' || vk == 'K')) {
@@ -338,6 +341,12 @@ bool web_key_is_browsers(const BrowserKey& key) {
     return true; // back, forward, close window
   }
   return ctrl && !alt && browser_key_with_ctrl(vk);
+}
+
+bool web_key_is_paste(const BrowserKey& key) {
+  const std::uint16_t vk = virtual_key(key.key_code);
+  const std::uint32_t held = key.modifiers & (BROWSER_SHIFT | BROWSER_CTRL | BROWSER_ALT);
+  return (vk == 'V' && held == BROWSER_CTRL) || (vk == 0x2D && held == BROWSER_SHIFT);
 }
 
 void web_paste_records(std::string_view utf8, std::vector<InputRecord>& records) {

@@ -22,9 +22,9 @@ constexpr std::uint32_t BROWSER_ALT_GRAPH = 0x80;
 // What the page passes on of one keydown or keyup event.
 struct BrowserKey {
   bool down = true;
-  std::uint16_t key_code = 0; // KeyboardEvent.keyCode
-  std::string_view code;      // KeyboardEvent.code: the physical key ("KeyA", "Numpad8")
-  char32_t key_char = 0;      // KeyboardEvent.key when it is one character, else 0
+  std::uint16_t key_code = 0;  // KeyboardEvent.keyCode
+  std::string_view code;       // KeyboardEvent.code: the physical key ("KeyA", "Numpad8")
+  char32_t key_char = 0;       // KeyboardEvent.key when it is one character, else 0
   std::uint32_t modifiers = 0; // BROWSER_* bits
 };
 
@@ -49,6 +49,10 @@ KeyEventRecord web_key_record(const BrowserKey& key, BrowserHeldKeys& held);
 // new tab or window, zoom, developer tools, full screen, copy and paste, history) and
 // anything with the system key held. Every other key is the console's alone.
 bool web_key_is_browsers(const BrowserKey& key);
+
+// Whether the key asks the browser to paste (Ctrl+V, Shift+Insert): the pasted text
+// stands for it, as a console's paste keys give no key record of their own.
+bool web_key_is_paste(const BrowserKey& key);
 
 // The records of pasted UTF-8 text, as a terminal's typed bytes give them: a key down
 // and up per character, the US layout's key where one types it, a record with no key

@@ -23,6 +23,5 @@ void page_tone(std::uint32_t frequency_hz, std::uint32_t duration_ms);
 // The page's monotonic clock, in milliseconds.
 double page_now();
 // A key record went into the console's input (for the page's key trace).
-void page_key_queued(int down, int repeat, int virtual_key, int scan, int ch,
-                     std::uint32_t state);
+void page_key_queued(int down, int repeat, int virtual_key, int scan, int ch, std::uint32_t state);
 }

@@ -49,8 +49,7 @@ double page_now() {
   return page.now_ms;
 }
 
-void page_key_queued(int down, int repeat, int virtual_key, int scan, int ch,
-                     std::uint32_t state) {
+void page_key_queued(int down, int repeat, int virtual_key, int scan, int ch, std::uint32_t state) {
   KeyEventRecord key;
   key.key_down = down != 0;
   key.repeat_count = static_cast<std::uint16_t>(repeat);

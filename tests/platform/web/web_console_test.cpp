@@ -115,10 +115,12 @@ TEST_F(WebConsoleTest, WaitsYieldToThePageAfterHandingOverThePicture) {
     std::vector<RecordedPage::Wait> waits;
   };
   const Case cases[] = {
-      {"idle wait without a deadline", [](WebConsole& c) { c.idle_wait(IDLE_WAIT_FOREVER); },
+      {"idle wait without a deadline",
+       [](WebConsole& c) { c.idle_wait(IDLE_WAIT_FOREVER); },
        {{-1, true, 0}}},
       {"idle wait of 25 ms", [](WebConsole& c) { c.idle_wait(25); }, {{25, true, 0}}},
-      {"idle wait of a long time", [](WebConsole& c) { c.idle_wait(0xFFFFFFFE); },
+      {"idle wait of a long time",
+       [](WebConsole& c) { c.idle_wait(0xFFFFFFFE); },
        {{INT32_MAX, true, 0}}},
       {"sleep: input does not end it", [](WebConsole& c) { c.sleep(40); }, {{40, false, 0}}},
       {"beep: takes its time", [](WebConsole& c) { c.beep(1000, 250); }, {{250, false, 0}}},
@@ -225,6 +227,16 @@ TEST_F(WebConsoleTest, CtrlCIsAKeyOnlyWithoutProcessedInput) {
   console.key_event(ctrl_c);
   ASSERT_EQ(page.queued.size(), 1u);
   EXPECT_EQ(page.queued[0].ascii_char, 3);
+}
+
+TEST_F(WebConsoleTest, ThePasteKeysGiveNoRecordOfTheirOwn) {
+  EXPECT_TRUE(console.key_event({true, 'V', "KeyV", 'v', BROWSER_CTRL}));
+  EXPECT_TRUE(console.key_event({false, 'V', "KeyV", 'v', BROWSER_CTRL}));
+  EXPECT_TRUE(console.key_event({true, 0x2D, "Insert", 0, BROWSER_SHIFT}));
+  EXPECT_TRUE(page.queued.empty());
+  console.key_event({true, 'V', "KeyV", 'v', BROWSER_CTRL | BROWSER_ALT});
+  console.key_event({true, 0x2D, "Insert", 0, 0});
+  EXPECT_EQ(page.queued.size(), 2u) << "other keys with V or Insert are keys";
 }
 
 TEST_F(WebConsoleTest, AHugePasteIsCutAtTheRecordsHeld) {

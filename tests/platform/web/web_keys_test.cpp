@@ -70,7 +70,9 @@ TEST(WebKeys, EventsGiveTheConsolesRecordsOfTheUsLayout) {
   std::vector<Case> cases = {
       {"a", {65, "KeyA", 'a', 0}, stroke_text(char_stroke('a'))},
       {"Shift+A", {65, "KeyA", 'A', BROWSER_SHIFT}, stroke_text(char_stroke('A'))},
-      {"A with Caps Lock", {65, "KeyA", 'A', BROWSER_CAPS_LOCK}, stroke_text(char_stroke('a', CAPS))},
+      {"A with Caps Lock",
+       {65, "KeyA", 'A', BROWSER_CAPS_LOCK},
+       stroke_text(char_stroke('a', CAPS))},
       {"Shift+a with Caps Lock",
        {65, "KeyA", 'a', BROWSER_SHIFT | BROWSER_CAPS_LOCK},
        stroke_text(char_stroke('A', CAPS))},
@@ -94,26 +96,31 @@ TEST(WebKeys, EventsGiveTheConsolesRecordsOfTheUsLayout) {
       {"Down", {40, "ArrowDown", 0, 0}, stroke_text(named(ConsoleKey::down))},
       {"Left", {37, "ArrowLeft", 0, 0}, stroke_text(named(ConsoleKey::left))},
       {"Right", {39, "ArrowRight", 0, 0}, stroke_text(named(ConsoleKey::right))},
-      {"Ctrl+Left",
-       {37, "ArrowLeft", 0, BROWSER_CTRL},
-       stroke_text(named(ConsoleKey::left, CTRL))},
+      {"Ctrl+Left", {37, "ArrowLeft", 0, BROWSER_CTRL}, stroke_text(named(ConsoleKey::left, CTRL))},
       {"Home", {36, "Home", 0, 0}, stroke_text(named(ConsoleKey::home))},
       {"End", {35, "End", 0, 0}, stroke_text(named(ConsoleKey::end))},
       {"PgUp", {33, "PageUp", 0, 0}, stroke_text(named(ConsoleKey::page_up))},
       {"PgDn", {34, "PageDown", 0, 0}, stroke_text(named(ConsoleKey::page_down))},
       {"Insert", {45, "Insert", 0, 0}, stroke_text(named(ConsoleKey::insert))},
       {"Delete", {46, "Delete", 0, 0}, stroke_text(named(ConsoleKey::del))},
+      {"Num Lock",
+       {144, "NumLock", 0, BROWSER_NUM_LOCK},
+       record_text(true, 0x90, 0x45, 0, NUM | ENH)},
       {"keypad 8, Num Lock on",
        {104, "Numpad8", '8', BROWSER_NUM_LOCK},
        stroke_text(named(ConsoleKey::numpad8, NUM))},
       {"keypad 0, Num Lock on",
        {96, "Numpad0", '0', BROWSER_NUM_LOCK},
        stroke_text(named(ConsoleKey::numpad0, NUM))},
-      {"keypad 8 (Up), Num Lock off", {38, "Numpad8", 0, 0}, stroke_text(named(ConsoleKey::numpad8))},
+      {"keypad 8 (Up), Num Lock off",
+       {38, "Numpad8", 0, 0},
+       stroke_text(named(ConsoleKey::numpad8))},
       {"keypad 7 (Home), Num Lock off",
        {36, "Numpad7", 0, 0},
        stroke_text(named(ConsoleKey::numpad7))},
-      {"keypad 5 (Clear), Num Lock off", {12, "Numpad5", 0, 0}, stroke_text(named(ConsoleKey::clear))},
+      {"keypad 5 (Clear), Num Lock off",
+       {12, "Numpad5", 0, 0},
+       stroke_text(named(ConsoleKey::clear))},
       {"keypad point (Del), Num Lock off",
        {46, "NumpadDecimal", 0, 0},
        record_text(true, 0x2E, 0x53, 0, 0)},
@@ -159,10 +166,12 @@ TEST(WebKeys, EventsGiveTheConsolesRecordsOfTheUsLayout) {
                                         "F7", "F8", "F9", "F10", "F11", "F12"};
   for (int n = 0; n < 12; ++n) {
     const auto key = static_cast<ConsoleKey>(static_cast<int>(ConsoleKey::f1) + n);
-    cases.push_back({F_CODES[n], {static_cast<std::uint16_t>(0x70 + n), F_CODES[n], 0, 0},
+    cases.push_back({F_CODES[n],
+                     {static_cast<std::uint16_t>(0x70 + n), F_CODES[n], 0, 0},
                      stroke_text(named(key))});
   }
-  cases.push_back({"Shift+F1", {0x70, "F1", 0, BROWSER_SHIFT}, stroke_text(named(ConsoleKey::f1, SHIFT))});
+  cases.push_back(
+      {"Shift+F1", {0x70, "F1", 0, BROWSER_SHIFT}, stroke_text(named(ConsoleKey::f1, SHIFT))});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const KeyEventRecord record = convert(c.event);
@@ -179,7 +188,8 @@ TEST(WebKeys, LeftAndRightModifiersFollowTheirOwnKeys) {
     std::uint32_t last_state;
   };
   const Case cases[] = {
-      {"right Ctrl, then G", {{17, "ControlRight", 0, BROWSER_CTRL}, {71, "KeyG", 'g', BROWSER_CTRL}},
+      {"right Ctrl, then G",
+       {{17, "ControlRight", 0, BROWSER_CTRL}, {71, "KeyG", 'g', BROWSER_CTRL}},
        KEYSTATE_RIGHT_CTRL},
       {"both Ctrl keys, then G",
        {{17, "ControlLeft", 0, BROWSER_CTRL},
@@ -227,6 +237,9 @@ TEST(WebKeys, TheBrowserKeepsItsOwnShortcutsOnly) {
       {"F12 (developer tools)", 0x7B, 0, true},
       {"Ctrl+Shift+I (developer tools)", 'I', BROWSER_CTRL | BROWSER_SHIFT, true},
       {"Ctrl+V (paste)", 'V', BROWSER_CTRL, true},
+      {"Shift+Insert (paste)", 0x2D, BROWSER_SHIFT, true},
+      {"Ctrl+Insert (copy)", 0x2D, BROWSER_CTRL, true},
+      {"Insert", 0x2D, 0, false},
       {"Ctrl+Tab (next tab)", 0x09, BROWSER_CTRL, true},
       {"Alt+Left (back)", 0x25, BROWSER_ALT, true},
       {"Alt+F4 (close window)", 0x73, BROWSER_ALT, true},
@@ -282,15 +295,23 @@ TEST(WebKeys, PastedTextArrivesAsTypedCharacters) {
     std::vector<std::string> records;
   };
   const Case cases[] = {
-      {"letters and digits", "gH5", presses({char_stroke('g'), char_stroke('H'), char_stroke('5')})},
+      {"letters and digits", "gH5",
+       presses({char_stroke('g'), char_stroke('H'), char_stroke('5')})},
       {"line breaks of every kind", "1\r\n2\n3\r4",
        presses({char_stroke('1'), enter, char_stroke('2'), enter, char_stroke('3'), enter,
                 char_stroke('4')})},
       {"a tab", "a\tb", presses({char_stroke('a'), named(ConsoleKey::tab), char_stroke('b')})},
       {"a character no key types", "\xC3\xA9", presses({no_key_e_acute})},
-      {"a character code page 437 lacks", "x\xE2\x82\xACy", presses({char_stroke('x'), char_stroke('y')})},
-      {"other control characters", "a\x07\x7F" "b", presses({char_stroke('a'), char_stroke('b')})},
-      {"malformed bytes", "a\xFF\xC3" "b\xE2\x82", presses({char_stroke('a'), char_stroke('b')})},
+      {"a character code page 437 lacks", "x\xE2\x82\xACy",
+       presses({char_stroke('x'), char_stroke('y')})},
+      {"other control characters",
+       "a\x07\x7F"
+       "b",
+       presses({char_stroke('a'), char_stroke('b')})},
+      {"malformed bytes",
+       "a\xFF\xC3"
+       "b\xE2\x82",
+       presses({char_stroke('a'), char_stroke('b')})},
       {"nothing", "", {}},
   };
   for (const Case& c : cases) {

@@ -79,7 +79,7 @@ TEST(WebRow, TextIsEachBytesGlyph) {
   }
   const std::string text = text_of(html_of(cells));
   EXPECT_EQ(text, glyphs);
-  EXPECT_EQ(text.substr(0, 1), " ");           // 0 shows as a space
+  EXPECT_EQ(text.substr(0, 1), " ");                       // 0 shows as a space
   EXPECT_NE(text.find("\xE2\x98\xBA"), std::string::npos); // 1: the smiling face
   EXPECT_EQ(text.substr(text.size() - 2), "\xC2\xA0");     // 255: the no-break space
 }
