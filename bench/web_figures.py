@@ -40,8 +40,8 @@ MEASURE_JS = r"""
   let waiters = [];
   figures.painted = n => new Promise(resolve => {
     if (figures.keyLatency.length >= n) { resolve(true); return; }
-    waiters.push([n, resolve]);
-    setTimeout(() => resolve(false), 5000);
+    const timer = setTimeout(() => resolve(false), 5000);
+    waiters.push([n, () => { clearTimeout(timer); resolve(true); }]);
   });
   const channel = new MessageChannel();
   let keyAt = null;
@@ -52,7 +52,7 @@ MEASURE_JS = r"""
     if (keyAt !== null) {
       figures.keyLatency.push(performance.now() - keyAt);
       keyAt = null;
-      waiters = waiters.filter(([n, resolve]) => figures.keyLatency.length < n || resolve(true));
+      waiters = waiters.filter(([n, resolve]) => figures.keyLatency.length < n || resolve());
     }
   };
   const frameEnd = () => channel.port2.postMessage(0);

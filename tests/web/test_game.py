@@ -8,7 +8,7 @@ import unittest
 
 from selenium.webdriver.common.keys import Keys
 
-from web_page import PageTest, oracle, screen_text
+from web_page import WAIT_BOUND, PageTest, oracle, screen_text
 
 ATTEMPTS = 6
 ENDING_LINES = ("You got that dog!", "The dog got away with it!")
@@ -99,6 +99,8 @@ class GameTest(PageTest):
             driver.get("about:blank")
             driver.close()
             driver.switch_to.window(page)
+            self.waited(lambda d: {"blur", "hidden"} <= set(d.execute_script("return focusEvents")),
+                        WAIT_BOUND)
             events = driver.execute_script("return focusEvents")
             self.assertIn("blur", events, "the page never lost the focus")
             self.assertIn("hidden", events, "the page was never hidden")
