@@ -58,6 +58,14 @@ const done = arguments[arguments.length - 1];
 requestAnimationFrame(() => requestAnimationFrame(() => done((() => {%s})())));
 """ % SCREEN_JS
 
+LAST_TASKS_JS = """
+const done = arguments[arguments.length - 1];
+setTimeout(() => {
+  const bound = setTimeout(done, 500);
+  requestAnimationFrame(() => requestAnimationFrame(() => { clearTimeout(bound); done(); }));
+}, 0);
+"""
+
 _session = None
 
 
@@ -140,7 +148,10 @@ class PageTest(unittest.TestCase):
         self.driver.get_log("browser")
 
     def tearDown(self):
-        # Leaving the page shows errors of its unloading too.
+        # What the page still had to do (a task, two frames, or half a second when it
+        # paints no frames) runs before it is left; leaving it shows errors of its
+        # unloading too.
+        self.driver.execute_async_script(LAST_TASKS_JS)
         self.driver.get("about:blank")
         errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
         if errors:
