@@ -8,8 +8,8 @@
 #include <vector>
 #include <vterm.h>
 
-#include "platform/memory/memory_console.h"
 #include "platform/cp437.h"
+#include "platform/memory/memory_console.h"
 
 class VTermOracle {
 public:
