@@ -173,6 +173,7 @@ class Figures:
         the measuring alone (the same calls with no key)."""
         self.driver.execute_cdp_cmd("Performance.enable", {})
         latencies, script, task, idle_script, idle_task = [], [], [], [], []
+        style_layout = []
         self.new_game()
         before_screen = self.screen()
         key = "h"
@@ -201,10 +202,12 @@ class Figures:
                                                            for i in changed):
                 script.append(after["ScriptDuration"] - before["ScriptDuration"])
                 task.append(after["TaskDuration"] - before["TaskDuration"])
+                style_layout.append(sum(after[m] - before[m]
+                                        for m in ("RecalcStyleDuration", "LayoutDuration")))
             before_screen = screen
             key = "g" if key == "h" else "h"
         self.driver.execute_cdp_cmd("Performance.disable", {})
-        return latencies, (script, task), (idle_script, idle_task)
+        return latencies, (script, task, style_layout), (idle_script, idle_task)
 
 
 def main():
@@ -229,7 +232,7 @@ def main():
             print(f"load to painted prompt, {label}: median {statistics.median(times):.1f} ms "
                   f"of {args.loads} ({', '.join(f'{t:.1f}' for t in times)}) (goal 300 ms)")
 
-        latencies, (script, task), (idle_script, idle_task) = figures.turns(args.keys)
+        latencies, (script, task, style_layout), (idle_script, idle_task) = figures.turns(args.keys)
         print(f"key to painted screen, {len(latencies)} keys: median "
               f"{statistics.median(latencies):.2f} ms, p99 {percentile(latencies, 0.99):.2f} ms, "
               f"max {max(latencies):.2f} ms (goals 16.7 and 33.4 ms)")
@@ -240,6 +243,8 @@ def main():
                   f" us; the page thread's task time (script, style, layout, paint) per turn: "
                   f"median {statistics.median(task) * us:.0f} us, mean "
                   f"{statistics.mean(task) * us:.0f} us")
+            print(f"  of the task time, style and layout: median "
+                  f"{statistics.median(style_layout) * us:.0f} us")
             print(f"  the measuring alone (no key): script median "
                   f"{statistics.median(idle_script) * us:.0f} us, task median "
                   f"{statistics.median(idle_task) * us:.0f} us")
