@@ -16,8 +16,9 @@ ENDING_LINES = ("You got that dog!", "The dog got away with it!")
 
 class GameTest(PageTest):
 
-    def play(self, ending, between_keys=None):
-        """Plays a planned game to the ending; `between_keys(i)` runs before key i."""
+    def play(self, ending, between_keys=None, burst=False):
+        """Plays a planned game to the ending; `between_keys(i)` runs before key i. In a
+        burst every key is typed at once, and only the last screens are compared."""
         difficulty = oracle("difficulty", ending)[0]
         for _ in range(ATTEMPTS):
             self.open_page()
@@ -34,7 +35,10 @@ class GameTest(PageTest):
                       f"the last:\n{screen_text(board)}")
         keys = plan["keys"]
         self.wait_for_picture(screens[0], "the first board")
-        for i, key in enumerate(keys):
+        if burst and keys:
+            self.type_keys(keys)
+            self.wait_for_picture(screens[len(keys)], f"after the burst of keys {keys!r}")
+        for i, key in enumerate("" if burst else keys):
             if between_keys is not None:
                 between_keys(i)
             self.type_keys(key)
@@ -65,6 +69,11 @@ class GameTest(PageTest):
 
     def test_escape(self):
         self.play("escape")
+
+    def test_keys_typed_ahead(self):
+        """Every key of a game typed in one burst, faster than the page paints: none is
+        lost, and the screen after the last is the in-memory console's."""
+        self.play("catch", burst=True)
 
     def test_new_game_loads_nothing(self):
         self.play("quit")
