@@ -103,7 +103,12 @@ class Session:
             options.add_argument(flag)
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
-        self.driver = webdriver.Chrome(service=service, options=options)
+        try:
+            self.driver = webdriver.Chrome(service=service, options=options)
+        except Exception:
+            self.server.terminate()
+            shutil.rmtree(self.profile, ignore_errors=True)
+            raise
         self.driver.set_script_timeout(LOAD_BOUND)
 
     def close(self):
