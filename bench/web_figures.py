@@ -8,15 +8,16 @@ key to painted screen, and processor time per ordinary turn inside the page.
 With --screenshot, the first board of a game at difficulty 1 is saved as a picture of
 the window, and its rows as text beside it (FILE.txt), to set against a terminal's.
 
-Times come from the page's own clock (performance.now, from the navigation's start),
-taken by a script the DevTools protocol installs before the page's own:
+Latencies come from the page's own clock (performance.now, from the navigation's
+start), taken by a script the DevTools protocol installs before the page's own:
 - load: until the end of the frame that shows the difficulty prompt;
 - key: from the keydown event's time stamp until the end of the frame that paints the
   rows the key changed (the frame whose callback changed them, or the next frame after
-  a change made outside one); the end of a frame is the first task after it;
+  a change made outside one); the end of a frame is the first task after it.
+Processor time is measured apart, on the page without that script:
 - turn: Performance.getMetrics' ScriptDuration and TaskDuration (script, style,
-  layout and paint on the page's thread) across one key whose turn only moved the
-  markers.
+  layout and paint on the page's thread) across a key whose turn only moved the
+  markers and the two frames after it, less the same two frames with no key.
 """
 
 import argparse
@@ -106,11 +107,20 @@ class Figures:
     def __init__(self):
         self.session = Session()
         self.driver = self.session.driver
-        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                                    {"source": MEASURE_JS})
+        self.measuring = None
+        self.measure(True)
 
     def close(self):
         self.session.close()
+
+    def measure(self, on):
+        """Installs the latency script for the pages loaded from now on, or removes it."""
+        if on:
+            self.measuring = self.driver.execute_cdp_cmd(
+                "Page.addScriptToEvaluateOnNewDocument", {"source": MEASURE_JS})["identifier"]
+        else:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                        {"identifier": self.measuring})
 
     def wait(self, condition, what, bound=LOAD_BOUND):
         deadline = time.monotonic() + bound
@@ -131,6 +141,13 @@ class Figures:
     def screen(self):
         return self.driver.execute_script(SCREEN_JS)
 
+    def evaluate(self, expression):
+        """An expression's value in the page, a promise awaited there: no polling."""
+        result = self.driver.execute_cdp_cmd(
+            "Runtime.evaluate", {"expression": expression, "awaitPromise": True,
+                                 "returnByValue": True})
+        return result["result"].get("value")
+
     def transfer_size(self):
         sizes = {}
         for name in ("index.html", "chase.js", "chase.wasm"):
@@ -150,64 +167,69 @@ class Figures:
 
     def new_game(self):
         self.driver.get(self.session.url)
-        self.wait(lambda: self.driver.execute_script("return figures.promptPainted"), "prompt")
+        self.wait(lambda: (self.screen()["rows"] or [""])[0].startswith(PROMPT), "prompt")
         self.press("1")
         self.press("enter")
         self.wait(lambda: any("K" in row for row in self.screen()["rows"][1:]), "board")
+
+    def ended(self, screen):
+        return screen["state"] != "running" or any(line in row for row in screen["rows"]
+                                                   for line in ENDINGS)
+
+    def latencies(self, count):
+        """Each key's time to its painted rows, over games at difficulty 1."""
+        self.new_game()
+        key, latencies = "h", []
+        while len(latencies) < count:
+            if self.ended(self.screen()):
+                self.new_game()
+            before = self.evaluate("figures.keyLatency.length")
+            self.press(key)
+            if not self.evaluate(f"figures.painted({before + 1})"):
+                raise RuntimeError("a key was not painted within 5 s")
+            latencies.append(self.evaluate(f"figures.keyLatency[{before}]"))
+            key = "g" if key == "h" else "h"
+        return latencies
 
     def metrics(self):
         values = self.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
         return {m["name"]: m["value"] for m in values}
 
-    def painted(self, count):
-        """Waits in the page, without polling it, until `count` keys have been painted."""
-        result = self.driver.execute_cdp_cmd(
-            "Runtime.evaluate",
-            {"expression": f"figures.painted({count})", "awaitPromise": True,
-             "returnByValue": True})
-        if not result["result"].get("value"):
-            raise RuntimeError(f"key {count} was not painted within 5 s")
+    def across(self, action):
+        """The page thread's script, task, and style and layout time across the action
+        and the two frames after it."""
+        before = self.metrics()
+        action()
+        self.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
+        after = self.metrics()
+        spent = {m: after[m] - before[m] for m in before}
+        return (spent["ScriptDuration"], spent["TaskDuration"],
+                spent["RecalcStyleDuration"] + spent["LayoutDuration"])
 
-    def turns(self, count):
-        """Key latencies of every key, the processor time of ordinary turns, and that of
-        the measuring alone (the same calls with no key)."""
+    def turn_costs(self, count):
+        """The time of ordinary turns, and that of two frames with no key."""
         self.driver.execute_cdp_cmd("Performance.enable", {})
-        latencies, script, task, idle_script, idle_task = [], [], [], [], []
-        style_layout = []
+        turns, frames = [], []
         self.new_game()
-        before_screen = self.screen()
+        before = self.screen()
         key = "h"
-        while len(latencies) < count:
-            if before_screen["state"] != "running" or any(
-                    line in row for row in before_screen["rows"] for line in ENDINGS):
-                self.new_game()  # the game has ended: its closing line is awaited
-                before_screen = self.screen()
-            done = len(latencies)
-            before = self.metrics()
-            self.painted(done)
-            after = self.metrics()
-            idle_script.append(after["ScriptDuration"] - before["ScriptDuration"])
-            idle_task.append(after["TaskDuration"] - before["TaskDuration"])
-            before = self.metrics()
-            self.press(key)
-            self.painted(done + 1)
-            after = self.metrics()
-            latencies = self.driver.execute_script("return figures.keyLatency")
-            screen = self.screen()
-            changed = [i for i, (a, b) in enumerate(zip(before_screen["rows"], screen["rows"]))
-                       if a != b]
+        while len(turns) < count:
+            if self.ended(before):
+                self.new_game()
+                before = self.screen()
+            frames.append(self.across(lambda: None))
+            cost = self.across(lambda: self.press(key))
+            after = self.screen()
+            changed = [i for i, (a, b) in enumerate(zip(before["rows"], after["rows"])) if a != b]
             # An ordinary turn moves the two markers and nothing else: the player's row
             # and the dog's.
-            if 20 in changed and len(changed) <= 2 and all("-" not in screen["rows"][i]
+            if 20 in changed and len(changed) <= 2 and all("-" not in after["rows"][i]
                                                            for i in changed):
-                script.append(after["ScriptDuration"] - before["ScriptDuration"])
-                task.append(after["TaskDuration"] - before["TaskDuration"])
-                style_layout.append(sum(after[m] - before[m]
-                                        for m in ("RecalcStyleDuration", "LayoutDuration")))
-            before_screen = screen
+                turns.append(cost)
+            before = after
             key = "g" if key == "h" else "h"
         self.driver.execute_cdp_cmd("Performance.disable", {})
-        return latencies, (script, task, style_layout), (idle_script, idle_task)
+        return turns, frames
 
 
 def main():
@@ -232,22 +254,22 @@ def main():
             print(f"load to painted prompt, {label}: median {statistics.median(times):.1f} ms "
                   f"of {args.loads} ({', '.join(f'{t:.1f}' for t in times)}) (goal 300 ms)")
 
-        latencies, (script, task, style_layout), (idle_script, idle_task) = figures.turns(args.keys)
+        latencies = figures.latencies(args.keys)
         print(f"key to painted screen, {len(latencies)} keys: median "
               f"{statistics.median(latencies):.2f} ms, p99 {percentile(latencies, 0.99):.2f} ms, "
               f"max {max(latencies):.2f} ms (goals 16.7 and 33.4 ms)")
-        if script:
-            us = 1e6
-            print(f"ordinary turns: {len(script)}; script time per turn: median "
-                  f"{statistics.median(script) * us:.0f} us, mean {statistics.mean(script) * us:.0f}"
-                  f" us; the page thread's task time (script, style, layout, paint) per turn: "
-                  f"median {statistics.median(task) * us:.0f} us, mean "
-                  f"{statistics.mean(task) * us:.0f} us")
-            print(f"  of the task time, style and layout: median "
-                  f"{statistics.median(style_layout) * us:.0f} us")
-            print(f"  the measuring alone (no key): script median "
-                  f"{statistics.median(idle_script) * us:.0f} us, task median "
-                  f"{statistics.median(idle_task) * us:.0f} us")
+
+        figures.measure(False)
+        turns, frames = figures.turn_costs(args.keys)
+        us = 1e6
+        names = ("script", "task (script, style, layout, paint)", "style and layout")
+        print(f"page thread's time per ordinary turn ({len(turns)} turns), less two frames "
+              f"without a key:")
+        for i, name in enumerate(names):
+            turn = statistics.median(t[i] for t in turns)
+            frame = statistics.median(f[i] for f in frames)
+            print(f"  {name}: median {(turn - frame) * us:.0f} us "
+                  f"(with the frames {turn * us:.0f} us, the frames alone {frame * us:.0f} us)")
         if args.screenshot:
             figures.driver.set_window_size(1000, 760)
             figures.new_game()
