@@ -4,8 +4,8 @@ JOBS ?= 2
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: run build install uninstall test test-asan test-tsan bench lint fuzz deps windows test-windows \
-	web package test-package clean
+.PHONY: run build install uninstall test test-asan test-tsan test-web bench lint fuzz deps windows \
+	test-windows web package test-package clean
 
 run: build
 	./build/release/chase
@@ -40,6 +40,14 @@ test-tsan:
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS) --target thread_tests
 	ctest --preset tsan
+
+# The page (make web) played in headless Chromium with real key events, every screen
+# and key record against the native oracle program of the test build.
+test-web: deps web
+	./tools/ensure-deps web-test
+	cmake --preset test >/dev/null
+	cmake --build --preset test -j $(JOBS) --target web_game_oracle
+	./tools/test-web build/web build/test/tests/web/web_game_oracle
 
 bench: deps
 	cmake --preset bench >/dev/null

@@ -1,0 +1,239 @@
+"""The built page in headless Chromium, for the browser tests and the figures.
+
+One static server (python3 -m http.server) and one browser serve every test of a run;
+each test opens the page afresh. The page's console is read as text: the 25 row
+elements, the cursor attributes, the state of the program. Every wait is for a
+condition of the page, with a bound, never a fixed pause.
+"""
+
+import atexit
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.common.exceptions import TimeoutException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.support.ui import WebDriverWait
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+WEB_DIR = os.environ.get("CHASE_WEB_DIR", os.path.join(ROOT, "build", "web"))
+ORACLE = os.environ.get(
+    "CHASE_WEB_ORACLE", os.path.join(ROOT, "build", "test", "tests", "web", "web_game_oracle"))
+
+# The longest wait for the page to show what a key should have made of it.
+WAIT_BOUND = 5.0
+# The longest wait for the page to load and run.
+LOAD_BOUND = 20.0
+PROMPT = "Difficulty (1-10): "
+
+CHROMIUM_FLAGS = [
+    "--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+    "--disable-component-update", "--disable-sync", "--no-first-run",
+]
+
+# The page's console, its cursor and the program's state, in one call.
+SCREEN_JS = """
+const c = document.getElementById('console');
+const rows = c ? Array.from(c.querySelectorAll(':scope > .row'), r => r.textContent) : [];
+return {rows: rows,
+        cursor_row: c ? Number(c.dataset.cursorRow) : null,
+        cursor_col: c ? Number(c.dataset.cursorCol) : null,
+        cursor_visible: c ? c.dataset.cursorVisible === 'true' : null,
+        state: document.body.dataset.state || null,
+        exit_status: c && c.dataset.exitStatus !== undefined ? c.dataset.exitStatus : null};
+"""
+
+# The same once two animation frames have passed, so that whatever the page had to
+# paint has been painted.
+SETTLED_SCREEN_JS = """
+const done = arguments[arguments.length - 1];
+requestAnimationFrame(() => requestAnimationFrame(() => done((() => {%s})())));
+""" % SCREEN_JS
+
+LAST_TASKS_JS = """
+const done = arguments[arguments.length - 1];
+setTimeout(() => {
+  const bound = setTimeout(done, 500);
+  requestAnimationFrame(() => requestAnimationFrame(() => { clearTimeout(bound); done(); }));
+}, 0);
+"""
+
+_session = None
+
+
+def _free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Session:
+    """The static server over the built page and the browser, for the whole run."""
+
+    def __init__(self):
+        if not os.path.exists(os.path.join(WEB_DIR, "index.html")):
+            raise unittest.SkipTest(f"no page built in {WEB_DIR} (make web)")
+        self.port = _free_port()
+        self.server = subprocess.Popen(
+            [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", "-d", WEB_DIR,
+             str(self.port)],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.url = f"http://127.0.0.1:{self.port}/"
+        deadline = time.monotonic() + LOAD_BOUND
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                break
+            except OSError:
+                if self.server.poll() is not None or time.monotonic() > deadline:
+                    raise RuntimeError("the static server did not start")
+                time.sleep(0.05)
+        self.profile = tempfile.mkdtemp(prefix="chase-chromium-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+        for flag in CHROMIUM_FLAGS + [f"--user-data-dir={self.profile}"]:
+            options.add_argument(flag)
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
+        try:
+            self.driver = webdriver.Chrome(service=service, options=options)
+        except Exception:
+            self.server.terminate()
+            shutil.rmtree(self.profile, ignore_errors=True)
+            raise
+        self.driver.set_script_timeout(LOAD_BOUND)
+
+    def close(self):
+        try:
+            self.driver.quit()
+        finally:
+            self.server.terminate()
+            self.server.wait()
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def session():
+    global _session
+    if _session is None:
+        _session = Session()
+        atexit.register(_session.close)
+    return _session
+
+
+def screen_text(screen):
+    """The rows that are not blank, numbered from 0, and the cursor and state."""
+    rows = "\n".join(f"{i:2}|{row}|" for i, row in enumerate(screen.get("rows", []))
+                     if row.strip())
+    return (f"{rows}\ncursor {screen.get('cursor_row')},{screen.get('cursor_col')} "
+            f"visible {screen.get('cursor_visible')}, state {screen.get('state')}")
+
+
+def same_picture(screen, expected):
+    return all(screen.get(k) == expected[k]
+               for k in ("rows", "cursor_row", "cursor_col", "cursor_visible"))
+
+
+class PageTest(unittest.TestCase):
+    """A test on the page: the browser's log is drained first, and any error the page
+    logged or threw while the test ran fails it."""
+
+    query = ""
+
+    def setUp(self):
+        self.session = session()
+        self.driver = self.session.driver
+        self.driver.get_log("browser")
+
+    def tearDown(self):
+        # What the page still had to do (a task, two frames, or half a second when it
+        # paints no frames) runs before it is left; leaving it shows errors of its
+        # unloading too.
+        self.driver.execute_async_script(LAST_TASKS_JS)
+        self.driver.get("about:blank")
+        errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
+        if errors:
+            self.fail("the page logged errors:\n" + "\n".join(e["message"] for e in errors))
+
+    # --- The page --------------------------------------------------------------
+
+    def open_page(self, query=None):
+        """Loads the page afresh and waits for the difficulty prompt."""
+        self.driver.get(self.session.url + (self.query if query is None else query))
+        screen = self.wait_until(
+            lambda s: s["state"] == "running" and s["rows"] and s["rows"][0].startswith(PROMPT),
+            "the difficulty prompt", LOAD_BOUND)
+        self.assertEqual(len(screen["rows"]), 25, screen_text(screen))
+        self.assertTrue(all(len(row) == 80 for row in screen["rows"]), screen_text(screen))
+        self.assertEqual(self.driver.execute_script("return document.activeElement.id"), "console",
+                         "the console area has no focus after loading")
+        return screen
+
+    def screen(self):
+        return self.driver.execute_script(SCREEN_JS)
+
+    def settled_screen(self):
+        return self.driver.execute_async_script(SETTLED_SCREEN_JS)
+
+    def wait_until(self, condition, what, bound=WAIT_BOUND):
+        """The page's screen once the condition holds; fails with the last one seen."""
+        seen = {}
+
+        def check(driver):
+            seen["screen"] = driver.execute_script(SCREEN_JS)
+            return condition(seen["screen"])
+
+        if not self.waited(check, bound):
+            self.fail(f"no {what} within {bound} s; the page shows:\n" +
+                      screen_text(seen.get("screen", {})))
+        return seen["screen"]
+
+    def wait_for_picture(self, expected, what, source="the in-memory console"):
+        """Waits until the page shows the expected rows and cursor."""
+        seen = {}
+
+        def check(driver):
+            seen["screen"] = driver.execute_script(SCREEN_JS)
+            return same_picture(seen["screen"], expected)
+
+        if not self.waited(check, WAIT_BOUND):
+            self.fail(f"{what}: the page shows\n{screen_text(seen.get('screen', {}))}\n"
+                      f"{source}\n{screen_text(expected)}")
+        return seen["screen"]
+
+    def waited(self, condition, bound):
+        """Whether the condition (given the driver) held within the bound."""
+        try:
+            WebDriverWait(self.driver, bound, poll_frequency=0.01).until(condition)
+            return True
+        except TimeoutException:
+            return False
+
+    def type_keys(self, *keys):
+        """Each key down and up through WebDriver's key actions, to the focused element."""
+        ActionChains(self.driver).send_keys(*keys).perform()
+
+    def cdp_key(self, kind, **fields):
+        """One key event through the DevTools protocol (keyDown, rawKeyDown, keyUp)."""
+        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", dict(type=kind, **fields))
+
+
+# --- The native oracle -------------------------------------------------------------
+
+def oracle(*args, stdin=""):
+    """The oracle program's lines, each a JSON value."""
+    if not os.access(ORACLE, os.X_OK):
+        raise unittest.SkipTest(f"no oracle program at {ORACLE} (make test-web builds it)")
+    done = subprocess.run([ORACLE, *args], input=stdin, capture_output=True, text=True,
+                          timeout=60, check=False)
+    if done.returncode != 0:
+        raise RuntimeError(f"{ORACLE} {' '.join(args)} failed ({done.returncode}):\n"
+                           f"{done.stdout}{done.stderr}")
+    return [json.loads(line) for line in done.stdout.splitlines()]
