@@ -22,13 +22,12 @@ class PosixConsole final : public ConsolePlatform {
 public:
   // Takes the process's standard input and output: raw mode and the program's modes
   // on whichever is a terminal (the output's capabilities from $TERM), the size and cursor position
-  // of the output terminal (the cursor asked of the terminal, waiting at most CURSOR_QUERY_MS), the
-  // signal handlers and the control thread. Create one per process.
+  // of the output terminal (the cursor asked of the terminal, waiting at most
+  // TerminalStartup::REPLY_WAIT_MS), the signal handlers and the control thread. Create one per
+  // process.
   PosixConsole();
   PosixConsole(const PosixConsole&) = delete;
   PosixConsole& operator=(const PosixConsole&) = delete;
-
-  static constexpr int CURSOR_QUERY_MS = 500;
 
   // Brings the terminal up to date with the final picture and gives it back exactly
   // as it was found. For the end of the process.
@@ -70,9 +69,8 @@ public:
   std::uint32_t get_tick_count() override;
 
 private:
+  // Drives the start-up exchange on the terminal, at most TerminalStartup::REPLY_WAIT_MS.
   void query_cursor();
-  bool ask_cursor(int reply_fd, std::string_view before, std::uint64_t deadline_ms,
-                  DecodedInput& decoded, CursorReport& report);
   // Reads what the terminal has sent, decodes it and queues the records; picks up
   // resizes and resumes. Never blocks.
   void pump();
