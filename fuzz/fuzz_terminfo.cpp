@@ -27,6 +27,7 @@ constexpr std::size_t ENTRY_SIZE_MAX = 1 << 16; // what the database lookup read
 constexpr int MAGIC_LEGACY = 0432;
 constexpr int MAGIC_NUMBERS_32 = 01036;
 
+std::string database;   // the target's own terminfo directory
 std::string entry_path; // where the lookup finds TERM_NAME
 
 // Bytes asked of the allocator by this thread while counting is on.
@@ -161,9 +162,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (mkdtemp(root) == nullptr) {
     std::abort();
   }
-  const std::string folder = std::string(root) + "/" + TERM_NAME[0];
+  database = root;
+  const std::string folder = database + "/" + TERM_NAME[0];
   mkdir(folder.c_str(), 0700);
   entry_path = folder + "/" + TERM_NAME;
+  std::atexit([] {
+    unlink(entry_path.c_str());
+    rmdir((database + "/" + TERM_NAME[0]).c_str());
+    rmdir(database.c_str());
+  });
   setenv("TERMINFO", root, 1);
   setenv("HOME", root, 1);
   unsetenv("TERMINFO_DIRS");
