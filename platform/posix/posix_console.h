@@ -104,6 +104,7 @@ private:
   std::uint64_t last_read_ms_; // when the decoder was last told about the terminal
   // When a look at the terminal last found nothing with no wait since; 0: look again.
   std::uint64_t looked_empty_ns_ = 0;
+  DecodedInput spare_decoded_; // a read's buffers, kept for the next read
   std::string update_bytes_;
   ConsoleCoord start_cursor_{-1, -1}; // where the terminal's cursor stood, if it said
   bool screen_changed_ = true;        // the console's picture may differ from the terminal's
