@@ -1,9 +1,12 @@
-// Start-up and shut-down of the terminal backend: the terminal's capabilities, its
-// cursor and whether it repeats characters, the bytes that give it back.
+// Start-up and shut-down of the terminal backend: the terminal's capabilities, the
+// exchange that asks its cursor and whether it repeats characters, the bytes that give
+// it back.
 #include "platform/posix/posix_console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -15,6 +18,7 @@
 #include "platform/posix/terminal_control.h"
 #include "platform/posix/terminal_io.h"
 #include "platform/posix/terminal_signals.h"
+#include "platform/posix/terminal_startup.h"
 
 namespace {
 
@@ -22,10 +26,6 @@ namespace {
 constexpr std::string_view SYNC_END = "\x1b[?2026l";
 constexpr std::string_view WIN32_INPUT_ON = "\x1b[?9001h";
 constexpr std::string_view WIN32_INPUT_OFF = "\x1b[?9001l";
-constexpr std::string_view CURSOR_QUERY = "\x1b[6n";
-// A space, then REP asking for it twice more: three cells on a terminal that repeats.
-constexpr std::string_view REPEAT_PROBE = " \x1b[2b";
-constexpr int REPEAT_PROBE_CELLS = 3;
 constexpr TerminalSize FALLBACK_SIZE{80, 25};
 
 // The user's locale decides the character set; the program itself keeps running in
@@ -137,11 +137,6 @@ std::string PosixConsole::leave_bytes(int height) const {
 
 // The reply arrives among whatever the user types meanwhile: those keys are kept.
 // A reply that comes after the wait is swallowed by the decoder later.
-//
-// Whether the terminal repeats characters (REP) is seen from where a second reply
-// puts the cursor after a space and a request to repeat it twice: three columns on,
-// or one. The spaces fall on cells right of the cursor, blank on the fresh line a
-// program starts on; near the right edge, where they could wrap, there is no check.
 void PosixConsole::query_cursor() {
   const bool output_readable = (fcntl(STDOUT_FILENO, F_GETFL) & O_ACCMODE) == O_RDWR;
   const int reply_fd = input_terminal_ ? STDIN_FILENO : output_readable ? STDOUT_FILENO : -1;
@@ -149,61 +144,38 @@ void PosixConsole::query_cursor() {
     return;
   }
   DecodedInput decoded;
-  const std::uint64_t deadline = monotonic_ms() + CURSOR_QUERY_MS;
-  CursorReport start;
-  // A coordinate of 0 comes from a terminal that counts from 0, whose every reply is
-  // off by one: the position stays unknown, as without a reply.
-  if (ask_cursor(reply_fd, "", deadline, decoded, start) && start.column >= 1 && start.row >= 1) {
-    const auto clamp = [](int value, int limit) {
-      return static_cast<std::int16_t>(value > limit ? limit - 1 : value - 1);
-    };
-    memory_.set_cursor({clamp(start.column, memory_.width()), clamp(start.row, memory_.height())});
-    start_cursor_ = memory_.cursor();
-    CursorReport probed;
-    if (start.column + REPEAT_PROBE_CELLS <= memory_.width()) {
-      start_cursor_ = {-1, -1};
-      if (ask_cursor(reply_fd, REPEAT_PROBE, deadline, decoded, probed) &&
-          probed.row == start.row && probed.column > start.column) {
-        caps_.repeat = probed.column == start.column + REPEAT_PROBE_CELLS;
-        start_cursor_ = {static_cast<std::int16_t>(probed.column - 1),
-                         static_cast<std::int16_t>(probed.row - 1)};
-      }
-    }
-  }
-  last_read_ms_ = monotonic_ms();
-  queue_records(decoded);
-}
-
-// Writes `before` and the cursor query, and reads until the reply or the deadline.
-bool PosixConsole::ask_cursor(int reply_fd, std::string_view before, std::uint64_t deadline_ms,
-                              DecodedInput& decoded, CursorReport& report) {
-  if (!terminal_write(STDOUT_FILENO, std::string(before) + std::string(CURSOR_QUERY))) {
-    return false;
-  }
-  decoder_.expect_cursor_report();
-  const std::size_t reports = decoded.cursor_reports.size();
-  while (decoded.cursor_reports.size() == reports) {
-    const std::uint64_t now = monotonic_ms();
-    if (now >= deadline_ms) {
-      return false;
-    }
-    pollfd p{reply_fd, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(deadline_ms - now));
-    if (ready < 0 && errno == EINTR) {
+  TerminalStartup startup(decoder_, memory_.width(), memory_.height());
+  while (!startup.done()) {
+    if (const std::string_view query = startup.output(); !query.empty()) {
+      startup.sent(terminal_write(STDOUT_FILENO, query));
       continue;
     }
+    // The time spent in poll is silence; the bytes it finds came at its end.
+    pollfd p{reply_fd, POLLIN, 0};
+    const std::uint64_t before = monotonic_ms();
+    const int ready = poll(&p, 1, static_cast<int>(startup.wait_ms()));
+    bool interrupted = ready < 0 && errno == EINTR;
+    const std::uint64_t waited = monotonic_ms() - before;
+    startup.elapse(static_cast<std::uint32_t>(std::min<std::uint64_t>(waited, UINT32_MAX)),
+                   decoded);
     char bytes[256];
     const ssize_t n = ready > 0 && readable(p) ? read(reply_fd, bytes, sizeof bytes) : 0;
-    if (n < 0 && errno == EINTR) {
-      continue;
+    interrupted = interrupted || (n < 0 && errno == EINTR);
+    if (n > 0) {
+      startup.feed(std::string_view(bytes, static_cast<std::size_t>(n)), decoded);
+    } else if (!interrupted) {
+      startup.input_ended();
     }
-    if (n <= 0) {
-      return false;
-    }
-    decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), decoded);
   }
-  report = decoded.cursor_reports.back();
-  return true;
+  // A coordinate of 0 comes from a terminal that counts from 0, whose every reply is
+  // off by one: the position stays unknown, as without a reply.
+  if (startup.cursor() != TerminalStartup::UNKNOWN) {
+    memory_.set_cursor(startup.cursor());
+  }
+  start_cursor_ = startup.terminal_cursor();
+  caps_.repeat = startup.repeats();
+  last_read_ms_ = monotonic_ms();
+  queue_records(decoded);
 }
 
 void PosixConsole::shut_down() {

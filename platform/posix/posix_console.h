@@ -22,13 +22,12 @@ class PosixConsole final : public ConsolePlatform {
 public:
   // Takes the process's standard input and output: raw mode and the program's modes
   // on whichever is a terminal (the output's capabilities from $TERM), the size and cursor position
-  // of the output terminal (the cursor asked of the terminal, waiting at most CURSOR_QUERY_MS), the
-  // signal handlers and the control thread. Create one per process.
+  // of the output terminal (the cursor asked of the terminal, waiting at most
+  // TerminalStartup::REPLY_WAIT_MS), the signal handlers and the control thread. Create one per
+  // process.
   PosixConsole();
   PosixConsole(const PosixConsole&) = delete;
   PosixConsole& operator=(const PosixConsole&) = delete;
-
-  static constexpr int CURSOR_QUERY_MS = 500;
 
   // Brings the terminal up to date with the final picture and gives it back exactly
   // as it was found. For the end of the process.
@@ -70,9 +69,8 @@ public:
   std::uint32_t get_tick_count() override;
 
 private:
+  // Drives the start-up exchange on the terminal, at most TerminalStartup::REPLY_WAIT_MS.
   void query_cursor();
-  bool ask_cursor(int reply_fd, std::string_view before, std::uint64_t deadline_ms,
-                  DecodedInput& decoded, CursorReport& report);
   // Reads what the terminal has sent, decodes it and queues the records; picks up
   // resizes and resumes. Never blocks.
   void pump();
@@ -107,6 +105,7 @@ private:
   std::uint64_t last_read_ms_; // when the decoder was last told about the terminal
   // When a look at the terminal last found nothing with no wait since; 0: look again.
   std::uint64_t looked_empty_ns_ = 0;
+  DecodedInput spare_decoded_; // a read's buffers, kept for the next read
   std::string update_bytes_;
   ConsoleCoord start_cursor_{-1, -1}; // where the terminal's cursor stood, if it said
   bool screen_changed_ = true;        // the console's picture may differ from the terminal's

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_console_clock.h"
@@ -32,9 +33,14 @@ bool PosixConsole::terminal_worth_a_look() const {
 
 void PosixConsole::pump() {
   if (input_fd_ >= 0 && memory_.pending_records() < RECORDS_HELD_MAX && terminal_worth_a_look()) {
-    DecodedInput decoded;
+    // The buffers of the last read are used again: a read that allocated as much
+    // as it decoded, each of a size of its own, crept into fresh memory now and then.
+    DecodedInput decoded = std::move(spare_decoded_);
+    decoded.records.clear();
+    decoded.cursor_reports.clear();
     read_terminal(decoded);
     queue_records(decoded);
+    spare_decoded_ = std::move(decoded);
   }
   if (signals_take_resize()) {
     apply_resize();

@@ -39,6 +39,7 @@ class Reader {
 public:
   explicit Reader(std::string_view bytes) : bytes_(bytes) {}
 
+  std::size_t size() const { return bytes_.size(); }
   bool short_at(std::size_t at, int& value) const {
     if (at + 2 > bytes_.size()) {
       return false;
@@ -48,30 +49,43 @@ public:
     value = static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
     return true;
   }
-  // The NUL-terminated string at offset within the table [table, table + size).
-  bool string_at(std::size_t table, std::size_t size, int offset, std::string& out) const {
-    if (offset < 0 || static_cast<std::size_t>(offset) >= size || table + size > bytes_.size()) {
+  // [at, at + size), which the caller has checked lies within the bytes.
+  std::string_view area(std::size_t at, std::size_t size) const { return bytes_.substr(at, size); }
+
+private:
+  std::string_view bytes_;
+};
+
+// A string table: NUL-terminated strings found by their offsets. An offset past the
+// last NUL is refused before any search, so finding a string costs its own length.
+class StringTable {
+public:
+  explicit StringTable(std::string_view area) : area_(area), last_nul_(area.rfind('\0')) {}
+
+  bool at(int offset, std::string_view& out) const {
+    if (offset < 0 || last_nul_ == std::string_view::npos ||
+        static_cast<std::size_t>(offset) > last_nul_) {
       return false;
     }
-    const std::string_view area = bytes_.substr(table, size);
-    const std::size_t end = area.find('\0', static_cast<std::size_t>(offset));
-    if (end == std::string_view::npos) {
-      return false;
-    }
-    out.assign(
-        area.substr(static_cast<std::size_t>(offset), end - static_cast<std::size_t>(offset)));
+    const auto from = static_cast<std::size_t>(offset);
+    out = area_.substr(from, area_.find('\0', from) - from);
     return true;
   }
 
 private:
-  std::string_view bytes_;
+  std::string_view area_;
+  std::size_t last_nul_;
 };
 
 std::size_t even(std::size_t at) {
   return at + (at & 1);
 }
 
-// The extended section from `at`; a damaged one leaves the standard part standing.
+// The extended section from `at`, all of it or none: one that does not fit in the
+// bytes, or whose strings overlap to claim more than its table holds (a compiler
+// writes each once), is damaged and the standard part stands alone. Nothing is copied
+// until the whole section has been read, so what a damaged one costs is bounded by
+// its size, not by the counts in its header.
 void parse_extended(const Reader& r, std::size_t at, std::size_t number_size,
                     TerminfoEntry& entry) {
   std::array<int, 5> counts{};
@@ -80,40 +94,55 @@ void parse_extended(const Reader& r, std::size_t at, std::size_t number_size,
       return;
     }
   }
-  const auto [booleans, numbers, strings, items, table_size] = counts;
+  const auto [booleans, numbers, strings, items, table_int] = counts;
   static_cast<void>(items); // the table is read by offsets, not counted
-  std::size_t offsets = even(at + 10 + static_cast<std::size_t>(booleans)) +
-                        static_cast<std::size_t>(numbers) * number_size;
+  const std::size_t offsets = even(at + 10 + static_cast<std::size_t>(booleans)) +
+                              static_cast<std::size_t>(numbers) * number_size;
   const std::size_t names = offsets + 2 * static_cast<std::size_t>(strings);
   const std::size_t name_count = static_cast<std::size_t>(booleans) +
                                  static_cast<std::size_t>(numbers) +
                                  static_cast<std::size_t>(strings);
   const std::size_t table = names + 2 * name_count;
-  // The names follow the last value in the table.
-  std::vector<std::string> values(static_cast<std::size_t>(strings));
+  const auto table_size = static_cast<std::size_t>(table_int);
+  if (table + table_size > r.size()) {
+    return;
+  }
+  const StringTable value_table(r.area(table, table_size));
+  std::vector<std::string_view> values(static_cast<std::size_t>(strings));
   std::vector<bool> present(values.size(), false);
+  std::size_t claimed = 0;
+  // The names follow the last value in the table.
   std::size_t names_base = 0;
   for (std::size_t i = 0; i < values.size(); ++i) {
     int offset = -1;
     if (!r.short_at(offsets + 2 * i, offset)) {
       return;
     }
-    if (offset >= 0 &&
-        r.string_at(table, static_cast<std::size_t>(table_size), offset, values[i])) {
+    if (value_table.at(offset, values[i])) {
       present[i] = true;
+      claimed += values[i].size() + 1;
+      if (claimed > table_size) {
+        return;
+      }
       names_base = std::max(names_base, static_cast<std::size_t>(offset) + values[i].size() + 1);
     }
   }
-  for (std::size_t i = 0; i < values.size(); ++i) {
+  const StringTable name_table(r.area(table + names_base, table_size - names_base));
+  std::vector<std::pair<std::string_view, std::string_view>> found;
+  for (std::size_t i = 0; i < values.size() && claimed <= table_size; ++i) {
     int offset = -1;
-    std::string name;
+    std::string_view name;
     const std::size_t index = static_cast<std::size_t>(booleans + numbers) + i;
-    if (!present[i] || !r.short_at(names + 2 * index, offset) || offset < 0 ||
-        !r.string_at(table + names_base, static_cast<std::size_t>(table_size) - names_base, offset,
-                     name)) {
-      continue;
+    if (present[i] && r.short_at(names + 2 * index, offset) && name_table.at(offset, name)) {
+      claimed += name.size() + 1;
+      found.emplace_back(name, values[i]);
     }
-    entry.strings[name] = values[i];
+  }
+  if (claimed > table_size) {
+    return;
+  }
+  for (const auto& [name, value] : found) {
+    entry.strings.insert_or_assign(std::string(name), std::string(value));
   }
 }
 
@@ -183,12 +212,13 @@ bool terminfo_parse(std::string_view file, TerminfoEntry& entry) {
     return false;
   }
   entry = {};
+  const StringTable string_table(r.area(table, static_cast<std::size_t>(table_size)));
   for (const auto& [index, name] : STANDARD_STRINGS) {
     int offset = -1;
-    std::string value;
+    std::string_view value;
     if (index < strings && r.short_at(offsets + 2 * static_cast<std::size_t>(index), offset) &&
-        r.string_at(table, static_cast<std::size_t>(table_size), offset, value)) {
-      entry.strings[name] = value;
+        string_table.at(offset, value)) {
+      entry.strings.insert_or_assign(name, std::string(value));
     }
   }
   parse_extended(r, even(end), number_size, entry);

@@ -194,6 +194,39 @@ TEST(TerminalCapsTest, EntriesAreReadWholeOrNotAtAll) {
   EXPECT_FALSE(terminfo_parse(bad, entry));
 }
 
+// A damaged extended section is dropped whole and the standard part stands: one cut
+// short, and one whose string offsets share a long value to claim more than its table
+// holds (read as it claims, an entry of a few kilobytes could cost gigabytes).
+TEST(TerminalCapsTest, DamagedExtendedSectionsAreDropped) {
+  EntrySource source = xterm_like();
+  source.extended = {{"BE", "b"}, {"Sync", std::string(40, 's')}};
+  const std::string whole = compile(source);
+  // The table ends the entry: BE's value, Sync's, then the names AX, BE and Sync;
+  // before it the two value offsets and the three name offsets.
+  const std::size_t table_size = 2 + 41 + 3 + 3 + 5;
+  const std::size_t be_offset_at = whole.size() - table_size - 2 * 3 - 2 * 2;
+  std::string shared = whole;
+  shared[be_offset_at] = '\2'; // BE's value at Sync's
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool extended;
+  };
+  const Case cases[] = {
+      {"whole", whole, true},
+      {"cut short", whole.substr(0, whole.size() - 1), false},
+      {"a value shared", shared, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    TerminfoEntry entry;
+    ASSERT_TRUE(terminfo_parse(test.bytes, entry));
+    EXPECT_EQ(entry.get("cup"), "\x1b[%i%p1%d;%p2%dH");
+    EXPECT_EQ(entry.has("Sync"), test.extended);
+    EXPECT_EQ(entry.has("BE"), test.extended);
+  }
+}
+
 // The entries the system's own compiler wrote, where they are installed (ncurses-base
 // has them on Debian): the reader must read them as infocmp does.
 TEST(TerminalCapsTest, TheSystemsEntriesReadAsTheyAre) {
