@@ -258,3 +258,17 @@ std::uint8_t us_unshifted_char(std::uint32_t virtual_key) {
   }
   return 0;
 }
+
+void us_press(const KeyStroke& stroke, std::vector<InputRecord>& records) {
+  InputRecord record;
+  record.event_type = EVENT_KEY;
+  record.key.key_down = true;
+  record.key.repeat_count = 1;
+  record.key.virtual_key = stroke.virtual_key;
+  record.key.virtual_scan = stroke.scan;
+  record.key.ascii_char = stroke.ch;
+  record.key.control_state = stroke.state;
+  records.push_back(record);
+  record.key.key_down = false;
+  records.push_back(record);
+}

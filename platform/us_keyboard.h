@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+struct InputRecord;
 
 // The keys of the layout that type no printable character of their own, or that a
 // console reports apart from their character (the cursor and editing keys, the
@@ -83,3 +86,6 @@ std::uint8_t us_ctrl_char(std::uint8_t typed);
 
 // The unshifted character of a virtual key (letters upper case), 0 if it has none.
 std::uint8_t us_unshifted_char(std::uint32_t virtual_key);
+
+// Appends the two key records of one press of stroke's key: down, then up.
+void us_press(const KeyStroke& stroke, std::vector<InputRecord>& records);

@@ -25,17 +25,8 @@ std::uint32_t modifier_state(int parameter) {
 }
 
 void emit(KeyStroke key, std::uint32_t modifiers, bool alt, DecodedInput& out) {
-  InputRecord record;
-  record.event_type = EVENT_KEY;
-  record.key.key_down = true;
-  record.key.repeat_count = 1;
-  record.key.virtual_key = key.virtual_key;
-  record.key.virtual_scan = key.scan;
-  record.key.ascii_char = key.ch;
-  record.key.control_state = key.state | modifiers | (alt ? KEYSTATE_LEFT_ALT : 0);
-  out.records.push_back(record);
-  record.key.key_down = false;
-  out.records.push_back(record);
+  key.state |= modifiers | (alt ? KEYSTATE_LEFT_ALT : 0);
+  us_press(key, out.records);
 }
 
 void emit_named(ConsoleKey key, std::uint32_t modifiers, bool alt, DecodedInput& out) {

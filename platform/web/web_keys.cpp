@@ -268,20 +268,6 @@ bool browser_key_with_ctrl(std::uint16_t vk) {
   }
 }
 
-void push_stroke(const KeyStroke& stroke, std::vector<InputRecord>& records) {
-  InputRecord record;
-  record.event_type = EVENT_KEY;
-  record.key.key_down = true;
-  record.key.repeat_count = 1;
-  record.key.virtual_key = stroke.virtual_key;
-  record.key.virtual_scan = stroke.scan;
-  record.key.ascii_char = stroke.ch;
-  record.key.control_state = stroke.state;
-  records.push_back(record);
-  record.key.key_down = false;
-  records.push_back(record);
-}
-
 // The next code point of UTF-8 text, or -1 for a malformed sequence (one byte skipped).
 long next_code_point(std::string_view text, std::size_t& at) {
   const auto lead = static_cast<unsigned char>(text[at++]);
@@ -372,6 +358,6 @@ void web_paste_records(std::string_view utf8, std::vector<InputRecord>& records)
       }
       stroke = KeyStroke{0, 0, static_cast<std::uint8_t>(byte), 0};
     }
-    push_stroke(stroke, records);
+    us_press(stroke, records);
   }
 }
