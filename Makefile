@@ -65,8 +65,8 @@ test-windows: windows
 	./tools/ensure-deps test-windows
 	./tools/test-windows build/windows
 
-# The game in a web page: build/web holds index.html, chase.js and chase.wasm, served
-# by any static file server (python3 -m http.server -d build/web).
+# The game in a web page: build/web holds index.html with its style and script, chase.js
+# and chase.wasm, served by any static file server (python3 -m http.server -d build/web).
 web:
 	./tools/ensure-deps web
 	cmake --preset web >/dev/null

@@ -150,7 +150,7 @@ class Figures:
 
     def transfer_size(self):
         sizes = {}
-        for name in ("index.html", "chase.js", "chase.wasm"):
+        for name in ("index.html", "index.css", "index.js", "chase.js", "chase.wasm"):
             with open(os.path.join(WEB_DIR, name), "rb") as f:
                 data = f.read()
             sizes[name] = (len(data), len(gzip.compress(data, compresslevel=9)))
