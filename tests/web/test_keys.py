@@ -21,7 +21,7 @@ import unittest
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
-from web_page import WAIT_BOUND, PageTest, oracle
+from web_page import ENGINE, ENGINES, WAIT_BOUND, PageTest, oracle
 
 # The steps of each case, in the oracle's words: "+shift"/"-shift" a modifier down or
 # up, "caps" a press of Caps Lock, "numlock-on" the light the keys are typed with, any
@@ -125,6 +125,7 @@ requestAnimationFrame(() => requestAnimationFrame(() => done(window.chaseKeyTrac
 
 
 class KeyRecordTest(PageTest):
+    engines = ENGINES
     query = "?trace-keys"
     maxDiff = None
 
