@@ -116,7 +116,7 @@ class FirefoxBiDi:
         self.replied = threading.Condition()
         self.log = queue.Queue()
         try:
-            self.socket = self._connect(f"ws://127.0.0.1:{port}/session", load_bound)
+            self.socket = self._connect(port, load_bound)
             self.reader = threading.Thread(target=self._read, daemon=True)
             self.reader.start()
             self.capabilities = self.command("session.new", {"capabilities": {}})["capabilities"]
@@ -128,15 +128,19 @@ class FirefoxBiDi:
             raise
         self.switch_to = SwitchTo(self)
 
-    def _connect(self, url, bound):
+    def _connect(self, port, bound):
+        """The session's websocket, once Firefox listens on the port."""
         deadline = time.monotonic() + bound
         while True:
             try:
-                return websocket.create_connection(url, timeout=None, suppress_origin=True)
-            except (OSError, websocket.WebSocketException) as error:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                break
+            except OSError as error:
                 if self.process.poll() is not None or time.monotonic() > deadline:
                     raise WebDriverException(f"Firefox's WebDriver BiDi did not answer: {error}")
                 time.sleep(0.1)
+        return websocket.create_connection(f"ws://127.0.0.1:{port}/session", timeout=None,
+                                           suppress_origin=True)
 
     def _read(self):
         """Replies to their waiting commands, log entries to the log's queue."""
