@@ -1,7 +1,8 @@
 """Firefox driven over WebDriver BiDi, which it speaks itself (no geckodriver): a small
 client over one websocket that offers the part of Selenium's driver the browser tests
 use (get, execute_script, execute_async_script, elements by id, windows, key and
-pointer actions through Selenium's ActionChains), and the page's log.
+pointer actions through Selenium's ActionChains), and the page's log with the files
+that failed to load.
 
 Values cross as JSON made in the page, so a script returns what JSON.stringify makes
 of its value, as Selenium's drivers give plain values back.
@@ -16,6 +17,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import urllib.parse
 
 import websocket
 from selenium.common.exceptions import JavascriptException, TimeoutException, WebDriverException
@@ -120,7 +122,8 @@ class FirefoxBiDi:
             self.reader = threading.Thread(target=self._read, daemon=True)
             self.reader.start()
             self.capabilities = self.command("session.new", {"capabilities": {}})["capabilities"]
-            self.command("session.subscribe", {"events": ["log.entryAdded"]})
+            self.command("session.subscribe",
+                         {"events": ["log.entryAdded", "network.responseCompleted"]})
             self.context = self.command("browsingContext.getTree", {})["contexts"][0]["context"]
         except Exception:
             self.process.kill()
@@ -153,12 +156,24 @@ class FirefoxBiDi:
                     self.replied.notify_all()
                 return
             if message.get("type") == "event":
-                if message.get("method") == "log.entryAdded":
-                    self.log.put(message["params"])
+                self._event(message.get("method"), message.get("params", {}))
                 continue
             with self.replied:
                 self.replies[message.get("id")] = message
                 self.replied.notify_all()
+
+    def _event(self, method, params):
+        if method == "log.entryAdded":
+            self.log.put(params)
+        # Firefox logs no error for a file that failed to load, as Chromium does: its
+        # response is one. The favicon Firefox asks for of its own accord is not the
+        # page's.
+        elif method == "network.responseCompleted" and params["response"]["status"] >= 400:
+            response = params["response"]
+            if urllib.parse.urlsplit(response["url"]).path == "/favicon.ico":
+                return
+            self.log.put({"type": "network", "level": "error",
+                          "text": f"{response['status']} {response['statusText']} {response['url']}"})
 
     def command(self, method, params):
         self.next_id += 1
