@@ -14,6 +14,7 @@ import atexit
 import glob
 import json
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -81,11 +82,8 @@ setTimeout(() => {
 # WebKitWebDriver gives no log of the page, so for WebKit the served page runs this
 # first: it keeps what the page logged as an error or threw.
 ERROR_RECORD_JS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page_errors.js")
-ERROR_RECORD_TAG = '<script src="page_errors.js"></script>\n'
-TAKE_RECORDED_ERRORS_JS = """
-const errors = window.chasePageErrors ? window.chasePageErrors.splice(0) : [];
-return errors;
-"""
+ERROR_RECORD_TAG = '<script src="page_errors.js"></script>'
+TAKE_RECORDED_ERRORS_JS = "return window.chasePageErrors ? window.chasePageErrors.splice(0) : []"
 
 _session = None
 
@@ -104,7 +102,8 @@ class Session:
             raise RuntimeError(f"CHASE_BROWSER={ENGINE}: not one of {', '.join(ENGINES)}")
         if not os.path.exists(os.path.join(WEB_DIR, "index.html")):
             raise unittest.SkipTest(f"no page built in {WEB_DIR} (make web)")
-        self.scratch = tempfile.mkdtemp(prefix=f"chase-{ENGINE}-")
+        # The browser's profile, and in WebKit the copy of the page it is served.
+        self.profile = tempfile.mkdtemp(prefix=f"chase-{ENGINE}-")
         served = WEB_DIR if ENGINE != "webkit" else self.page_recording_errors()
         self.port = _free_port()
         self.server = subprocess.Popen(
@@ -120,7 +119,7 @@ class Session:
             except OSError:
                 if self.server.poll() is not None or time.monotonic() > deadline:
                     self.server.terminate()
-                    shutil.rmtree(self.scratch, ignore_errors=True)
+                    shutil.rmtree(self.profile, ignore_errors=True)
                     raise RuntimeError("the static server did not start")
                 time.sleep(0.05)
         try:
@@ -128,27 +127,29 @@ class Session:
                            "webkit": self.webkit}[ENGINE]()
         except Exception:
             self.server.terminate()
-            shutil.rmtree(self.scratch, ignore_errors=True)
+            shutil.rmtree(self.profile, ignore_errors=True)
             raise
         self.driver.set_script_timeout(LOAD_BOUND)
 
     def page_recording_errors(self):
         """A copy of the built page whose index.html runs the error record first."""
-        served = os.path.join(self.scratch, "page")
+        served = os.path.join(self.profile, "page")
         shutil.copytree(WEB_DIR, served)
         shutil.copy(ERROR_RECORD_JS, served)
         index = os.path.join(served, "index.html")
         with open(index, encoding="utf-8") as page:
             html = page.read()
-        head = html.index("<head>") + len("<head>\n")
+        head = re.search(r"<head\b[^>]*>", html)
+        if head is None:
+            raise RuntimeError(f"{index} has no head for the error record")
         with open(index, "w", encoding="utf-8") as page:
-            page.write(html[:head] + ERROR_RECORD_TAG + html[head:])
+            page.write(f"{html[:head.end()]}\n{ERROR_RECORD_TAG}{html[head.end():]}")
         return served
 
     def chromium(self):
         options = webdriver.ChromeOptions()
         options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-        for flag in CHROMIUM_FLAGS + [f"--user-data-dir={self.scratch}"]:
+        for flag in CHROMIUM_FLAGS + [f"--user-data-dir={self.profile}"]:
             options.add_argument(flag)
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
@@ -193,7 +194,7 @@ class Session:
         finally:
             self.server.terminate()
             self.server.wait()
-            shutil.rmtree(self.scratch, ignore_errors=True)
+            shutil.rmtree(self.profile, ignore_errors=True)
 
 
 def session():
