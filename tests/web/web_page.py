@@ -238,11 +238,12 @@ class PageTest(unittest.TestCase):
     def tearDown(self):
         # What the page still had to do (a task, two frames, or half a second when it
         # paints no frames) runs before it is left; leaving it shows errors of its
-        # unloading too, where the browser keeps a log.
+        # unloading too, where the browser keeps a log. The errors are the run's
+        # browser's, whatever site a test has served the page from.
         self.driver.execute_async_script(LAST_TASKS_JS)
-        errors = self.session.errors_before_leaving()
+        errors = session().errors_before_leaving()
         self.driver.get("about:blank")
-        errors += self.session.errors_logged()
+        errors += session().errors_logged()
         if errors:
             self.fail(f"the page logged errors in {ENGINE}:\n" + "\n".join(errors))
 
