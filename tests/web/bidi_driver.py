@@ -37,18 +37,18 @@ FIREFOX_PREFS = {
 # The function a script's text becomes: called with the arguments as JSON, it returns
 # its value as JSON. The asynchronous form gets a last argument that resolves it, and
 # fails once the script timeout has passed.
-SCRIPT = "function(argumentsJson) { return JSON.stringify((function() { %s }).apply(this, JSON.parse(argumentsJson))); }"
+SCRIPT = """function(argumentsJson) {
+  return JSON.stringify((function() { %s }).apply(this, JSON.parse(argumentsJson)));
+}"""
 ASYNC_SCRIPT = """function(argumentsJson, bound) {
   return new Promise((resolve, reject) => {
-    setTimeout(() => reject(new Error('script timeout')), bound);
-    (function() { %s }).apply(this, [...JSON.parse(argumentsJson), resolve]);
+    const timeout = setTimeout(() => reject(new Error('script timeout')), bound);
+    const done = value => { clearTimeout(timeout); resolve(value); };
+    (function() { %s }).apply(this, [...JSON.parse(argumentsJson), done]);
   }).then(value => JSON.stringify(value));
 }"""
 
-ELEMENT_JS = {
-    "id": "return document.getElementById(arguments[0]) !== null",
-    "css selector": "return document.querySelector(arguments[0]) !== null",
-}
+# An element as a script finds it, by the strategies the tests use.
 FIND_JS = {"id": "document.getElementById(arguments[0])",
            "css selector": "document.querySelector(arguments[0])"}
 
@@ -85,6 +85,8 @@ class Element:
 
 
 class SwitchTo:
+    """Tabs as Selenium's switch_to offers them: a browsing context each."""
+
     def __init__(self, driver):
         self.driver = driver
 
@@ -172,8 +174,8 @@ class FirefoxBiDi:
             response = params["response"]
             if urllib.parse.urlsplit(response["url"]).path == "/favicon.ico":
                 return
-            self.log.put({"type": "network", "level": "error",
-                          "text": f"{response['status']} {response['statusText']} {response['url']}"})
+            text = f"{response['status']} {response['statusText']} {response['url']}"
+            self.log.put({"type": "network", "level": "error", "text": text})
 
     def command(self, method, params):
         self.next_id += 1
@@ -219,7 +221,7 @@ class FirefoxBiDi:
         self.script_bound = seconds
 
     def find_element(self, by, value):
-        if not self.execute_script(ELEMENT_JS[by], value):
+        if not self.execute_script(f"return {FIND_JS[by]} !== null", value):
             raise WebDriverException(f"no element with {by} {value!r}")
         return Element(self, by, value)
 
