@@ -41,8 +41,8 @@ test-tsan:
 	cmake --build --preset tsan -j $(JOBS) --target thread_tests
 	ctest --preset tsan
 
-# The page (make web) played in headless Chromium with real key events, every screen
-# and key record against the native oracle program of the test build.
+# The page (make web) played in Chromium, Firefox ESR and WebKitGTK with real key
+# events, every screen and key record against the native oracle program of the test build.
 test-web: deps web
 	./tools/ensure-deps web-test
 	cmake --preset test >/dev/null

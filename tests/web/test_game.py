@@ -8,13 +8,14 @@ import unittest
 
 from selenium.webdriver.common.keys import Keys
 
-from web_page import WAIT_BOUND, PageTest, oracle, screen_text
+from web_page import ENGINE, ENGINES, WAIT_BOUND, PageTest, oracle, screen_text
 
 ATTEMPTS = 6
 ENDING_LINES = ("You got that dog!", "The dog got away with it!")
 
 
 class GameTest(PageTest):
+    engines = ENGINES
 
     def play(self, ending, between_keys=None, burst=False):
         """Plays a planned game to the ending; `between_keys(i)` runs before key i. In a
@@ -99,20 +100,32 @@ class GameTest(PageTest):
         page = driver.current_window_handle
 
         def another_tab():
-            driver.execute_script(
+            had_focus = driver.execute_script(
                 "window.focusEvents = [];"
                 "addEventListener('blur', () => focusEvents.push('blur'));"
                 "document.addEventListener('visibilitychange',"
-                " () => focusEvents.push(document.visibilityState));")
+                " () => focusEvents.push(document.visibilityState));"
+                "return document.hasFocus()")
+            # What each event says of the page behind another tab, or why an engine
+            # cannot show it.
+            cannot_show = {
+                "blur": None if had_focus else f"{ENGINE} never gave the page the window's focus",
+                "hidden": ("WebKitGTK's MiniBrowser keeps a page visible behind another tab"
+                           if ENGINE == "webkit" else None),
+            }
+            expected = {event for event, why_not in cannot_show.items() if why_not is None}
             driver.switch_to.new_window("tab")
             driver.get("about:blank")
             driver.close()
             driver.switch_to.window(page)
-            self.waited(lambda d: {"blur", "hidden"} <= set(d.execute_script("return focusEvents")),
+            self.waited(lambda d: expected <= set(d.execute_script("return focusEvents")),
                         WAIT_BOUND)
             events = driver.execute_script("return focusEvents")
-            self.assertIn("blur", events, "the page never lost the focus")
-            self.assertIn("hidden", events, "the page was never hidden")
+            for event, why_not in cannot_show.items():
+                with self.subTest(f"{event} behind another tab"):
+                    if why_not is not None:
+                        self.skipTest(why_not)
+                    self.assertIn(event, events, f"no {event} event behind another tab")
             driver.find_element("id", "console").click()
 
         def blurred():

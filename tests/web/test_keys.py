@@ -3,15 +3,20 @@ the page puts into the console's input equal those the Windows console gives for
 same keys on a US layout, as the native oracle takes them from the project's US
 keyboard table.
 
-Keys go through WebDriver's key actions, where chromedriver picks the event's key,
-code and keyCode itself. Caps Lock and keypad 5 without Num Lock (Clear), which
+Keys go through WebDriver's key actions, where the driver picks the event's key,
+code and keyCode itself. In Chromium, Caps Lock and keypad 5 without Num Lock (Clear), which
 WebDriver has no key for, and the right-hand Ctrl and Alt, whose keyCodes chromedriver
 gets wrong, go through the DevTools protocol's Input.dispatchKeyEvent, described here
 as Chromium reports them on a US keyboard.
 
+Firefox and WebKitGTK take every key through WebDriver's actions, the right-hand Ctrl
+and Alt too, which they report as a real keyboard would. They have no protocol beside
+it, so the Caps Lock cases and keypad 5 without Num Lock are skipped there, saying so.
+
 Headless Chromium cannot turn a lock on: the protocol's modifiers have no Caps Lock or
 Num Lock bit, and KeyboardEvent.getModifierState('CapsLock') and ('NumLock') stay false
-whatever is sent. Where a case's records differ from the console's only in a lock's
+whatever is sent; nor do Firefox's and WebKitGTK's keys through WebDriver turn Num
+Lock on. Where a case's records differ from the console's only in a lock's
 bit that the browser never reported on, that part is skipped, saying so; every other
 field of the case is still compared.
 """
@@ -21,7 +26,7 @@ import unittest
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
-from web_page import WAIT_BOUND, PageTest, oracle
+from web_page import ENGINE, ENGINES, WAIT_BOUND, PageTest, oracle
 
 # The steps of each case, in the oracle's words: "+shift"/"-shift" a modifier down or
 # up, "caps" a press of Caps Lock, "numlock-on" the light the keys are typed with, any
@@ -77,7 +82,8 @@ WEBDRIVER_KEYS = {
     "insert": Keys.INSERT, "delete": Keys.DELETE,
     **{f"f{n}": getattr(Keys, f"F{n}") for n in range(1, 13)},
 }
-WEBDRIVER_MODIFIERS = {"shift": Keys.SHIFT, "ctrl": Keys.CONTROL, "alt": Keys.ALT}
+WEBDRIVER_MODIFIERS = {"shift": Keys.SHIFT, "ctrl": Keys.CONTROL, "alt": Keys.ALT,
+                       "rctrl": "\ue051", "ralt": "\ue052"}
 # The modifiers as the protocol sends them: key, code, keyCode, location, modifier bit.
 # chromedriver's right-hand Control and Alt carry the keyCodes 163 and 165, which no
 # browser reports for a real key (Chromium gives 17 and 18, as Windows browsers do), so
@@ -125,13 +131,20 @@ requestAnimationFrame(() => requestAnimationFrame(() => done(window.chaseKeyTrac
 
 
 class KeyRecordTest(PageTest):
+    engines = ENGINES
     query = "?trace-keys"
     maxDiff = None
 
     def press(self, steps):
-        if any(step in PROTOCOL_STEPS for step in steps) or steps == ["kp5"]:
+        if ENGINE == "chromium" and (any(step in PROTOCOL_STEPS for step in steps)
+                                     or steps == ["kp5"]):
             self.press_by_protocol(steps)
             return
+        if "caps" in steps:
+            self.skipTest(f"WebDriver has no Caps Lock key, and {ENGINE} no other way to press one")
+        if steps == ["kp5"]:
+            self.skipTest(f"WebDriver's Clear is no key of the keypad, and {ENGINE} has no "
+                          f"other way to press keypad 5 without Num Lock")
         actions = ActionChains(self.driver)
         num_lock = False
         for step in steps:

@@ -6,7 +6,7 @@ import unittest
 
 from selenium.webdriver.common.keys import Keys
 
-from web_page import PROMPT, PageTest
+from web_page import ENGINES, PROMPT, PageTest
 
 LEFT, RIGHT, HOME, END = Keys.LEFT, Keys.RIGHT, Keys.HOME, Keys.END
 DELETE, BACKSPACE, ESCAPE, TAB = Keys.DELETE, Keys.BACKSPACE, Keys.ESCAPE, Keys.TAB
@@ -28,6 +28,7 @@ CASES = [
 
 
 class LineEditorTest(PageTest):
+    engines = ENGINES
 
     def test_prompt_row(self):
         for name, keys, line, offset in CASES:

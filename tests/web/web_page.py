@@ -1,14 +1,20 @@
-"""The built page in headless Chromium, for the browser tests and the figures.
+"""The built page in a browser, for the browser tests and the figures.
 
 One static server (python3 -m http.server) and one browser serve every test of a run;
-each test opens the page afresh. The page's console is read as text: the 25 row
-elements, the cursor attributes, the state of the program. Every wait is for a
-condition of the page, with a bound, never a fixed pause.
+each test opens the page afresh. The browser is $CHASE_BROWSER: headless Chromium
+through chromedriver (the default), headless Firefox over WebDriver BiDi (its own
+client, bidi_driver.py), or WebKitGTK's MiniBrowser through WebKitWebDriver (under an X
+server: tools/test-web runs it in xvfb-run). A test class names the engines it runs in
+(`engines`); by default Chromium only, since DevTools is Chromium's. The page's console
+is read as text: the 25 row elements, the cursor attributes, the state of the program.
+Every wait is for a condition of the page, with a bound, never a fixed pause.
 """
 
 import atexit
+import glob
 import json
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -16,12 +22,16 @@ import sys
 import tempfile
 import time
 import unittest
+import warnings
 
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.webkitgtk.options import Options as WebKitOptions
+
+from bidi_driver import FirefoxBiDi
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WEB_DIR = os.environ.get("CHASE_WEB_DIR", os.path.join(ROOT, "build", "web"))
@@ -33,6 +43,9 @@ WAIT_BOUND = 5.0
 # The longest wait for the page to load and run.
 LOAD_BOUND = 20.0
 PROMPT = "Difficulty (1-10): "
+
+ENGINES = ("chromium", "firefox", "webkit")
+ENGINE = os.environ.get("CHASE_BROWSER", "chromium")
 
 CHROMIUM_FLAGS = [
     "--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
@@ -66,6 +79,12 @@ setTimeout(() => {
 }, 0);
 """
 
+# WebKitWebDriver gives no log of the page, so for WebKit the served page runs this
+# first: it keeps what the page logged as an error or threw.
+ERROR_RECORD_JS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page_errors.js")
+ERROR_RECORD_TAG = '<script src="page_errors.js"></script>'
+TAKE_RECORDED_ERRORS_JS = "return window.chasePageErrors ? window.chasePageErrors.splice(0) : []"
+
 _session = None
 
 
@@ -79,11 +98,16 @@ class Session:
     """The static server over the built page and the browser, for the whole run."""
 
     def __init__(self):
+        if ENGINE not in ENGINES:
+            raise RuntimeError(f"CHASE_BROWSER={ENGINE}: not one of {', '.join(ENGINES)}")
         if not os.path.exists(os.path.join(WEB_DIR, "index.html")):
             raise unittest.SkipTest(f"no page built in {WEB_DIR} (make web)")
+        # The browser's profile, and in WebKit the copy of the page it is served.
+        self.profile = tempfile.mkdtemp(prefix=f"chase-{ENGINE}-")
+        served = WEB_DIR if ENGINE != "webkit" else self.page_recording_errors()
         self.port = _free_port()
         self.server = subprocess.Popen(
-            [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", "-d", WEB_DIR,
+            [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", "-d", served,
              str(self.port)],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.url = f"http://127.0.0.1:{self.port}/"
@@ -94,22 +118,75 @@ class Session:
                 break
             except OSError:
                 if self.server.poll() is not None or time.monotonic() > deadline:
+                    self.server.terminate()
+                    shutil.rmtree(self.profile, ignore_errors=True)
                     raise RuntimeError("the static server did not start")
                 time.sleep(0.05)
-        self.profile = tempfile.mkdtemp(prefix="chase-chromium-")
+        try:
+            self.driver = {"chromium": self.chromium, "firefox": self.firefox,
+                           "webkit": self.webkit}[ENGINE]()
+        except Exception:
+            self.server.terminate()
+            shutil.rmtree(self.profile, ignore_errors=True)
+            raise
+        self.driver.set_script_timeout(LOAD_BOUND)
+
+    def page_recording_errors(self):
+        """A copy of the built page whose index.html runs the error record first."""
+        served = os.path.join(self.profile, "page")
+        shutil.copytree(WEB_DIR, served)
+        shutil.copy(ERROR_RECORD_JS, served)
+        index = os.path.join(served, "index.html")
+        with open(index, encoding="utf-8") as page:
+            html = page.read()
+        head = re.search(r"<head\b[^>]*>", html)
+        if head is None:
+            raise RuntimeError(f"{index} has no head for the error record")
+        with open(index, "w", encoding="utf-8") as page:
+            page.write(f"{html[:head.end()]}\n{ERROR_RECORD_TAG}{html[head.end():]}")
+        return served
+
+    def chromium(self):
         options = webdriver.ChromeOptions()
         options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
         for flag in CHROMIUM_FLAGS + [f"--user-data-dir={self.profile}"]:
             options.add_argument(flag)
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
-        try:
-            self.driver = webdriver.Chrome(service=service, options=options)
-        except Exception:
-            self.server.terminate()
-            shutil.rmtree(self.profile, ignore_errors=True)
-            raise
-        self.driver.set_script_timeout(LOAD_BOUND)
+        return webdriver.Chrome(service=service, options=options)
+
+    def firefox(self):
+        return FirefoxBiDi(shutil.which("firefox-esr") or shutil.which("firefox") or "firefox",
+                           LOAD_BOUND)
+
+    def webkit(self):
+        browsers = sorted(glob.glob("/usr/lib/*/webkit2gtk-4.*/MiniBrowser"))
+        if not browsers:
+            raise RuntimeError("no WebKitGTK MiniBrowser (tools/ensure-deps web-test)")
+        options = WebKitOptions()
+        options.binary_location = browsers[-1]
+        options.add_argument("--automation")
+        # Selenium's WebKitGTK driver still passes capabilities it has deprecated itself.
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", DeprecationWarning)
+            return webdriver.WebKitGTK(
+                executable_path=shutil.which("WebKitWebDriver") or "WebKitWebDriver",
+                options=options, service_log_path=os.devnull)
+
+    def errors_before_leaving(self):
+        """What the page logged as an error or threw, where only the page can tell."""
+        if ENGINE != "webkit":
+            return []
+        return self.driver.execute_script(TAKE_RECORDED_ERRORS_JS) or []
+
+    def errors_logged(self):
+        """The errors in the browser's log since the last call."""
+        if ENGINE == "chromium":
+            return [e["message"] for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
+        if ENGINE == "firefox":
+            return [f"{e.get('type')}: {e.get('text')}" for e in self.driver.log_entries()
+                    if e.get("level") == "error"]
+        return []
 
     def close(self):
         try:
@@ -142,25 +219,33 @@ def same_picture(screen, expected):
 
 
 class PageTest(unittest.TestCase):
-    """A test on the page: the browser's log is drained first, and any error the page
-    logged or threw while the test ran fails it."""
+    """A test on the page, in the engines it names: the browser's log is drained first,
+    and any error the page logged or threw while the test ran fails it."""
 
     query = ""
+    engines = ("chromium",)
+
+    @classmethod
+    def setUpClass(cls):
+        if ENGINE not in cls.engines:
+            raise unittest.SkipTest(f"runs in {' and '.join(cls.engines)} only")
 
     def setUp(self):
         self.session = session()
         self.driver = self.session.driver
-        self.driver.get_log("browser")
+        self.session.errors_logged()
 
     def tearDown(self):
         # What the page still had to do (a task, two frames, or half a second when it
         # paints no frames) runs before it is left; leaving it shows errors of its
-        # unloading too.
+        # unloading too, where the browser keeps a log. The errors are the run's
+        # browser's, whatever site a test has served the page from.
         self.driver.execute_async_script(LAST_TASKS_JS)
+        errors = session().errors_before_leaving()
         self.driver.get("about:blank")
-        errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
+        errors += session().errors_logged()
         if errors:
-            self.fail("the page logged errors:\n" + "\n".join(e["message"] for e in errors))
+            self.fail(f"the page logged errors in {ENGINE}:\n" + "\n".join(errors))
 
     # --- The page --------------------------------------------------------------
 
