@@ -6,6 +6,7 @@
 #include "game/game_flow.h"
 #include "input/input_statement.h"
 #include "input/key_poll.h"
+#include "input/stdin_device.h"
 #include "runtime/rnd.h"
 #include "runtime/rt_context.h"
 #include "runtime/timer.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr std::int32_t GAME_DIALECT = 3; // picks the 24-bit generator by default
 constexpr float PLAYER_ROW = 21.0f;      // just below the bottom barrier row
 constexpr float DOG_ROW_MIN = 5.0f;
-constexpr int FIELD_ROWS = 10;
 
 bool key_is(const std::string& text, const char* upper, const char* lower) {
   return text == upper || text == lower;
