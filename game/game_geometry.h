@@ -1,5 +1,5 @@
-// The shape of the field and of the board drawn from it; every other size the game
-// uses is computed from these.
+// The shape of the field and of the board drawn from it: two sizes, and the cell
+// counts and screen extents computed from them.
 #pragma once
 
 #include <cstdint>
