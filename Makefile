@@ -29,7 +29,11 @@ uninstall:
 deps:
 	./tools/ensure-deps
 
-test: deps test-asan test-tsan
+# One step after another, also under make -j: the dependencies, then the ASan and UBSan
+# suite, then the thread tests under ThreadSanitizer.
+test: deps
+	$(MAKE) test-asan
+	$(MAKE) test-tsan
 
 test-asan:
 	cmake --preset test >/dev/null
@@ -93,6 +97,7 @@ lint:
 
 # Each fuzz target for FUZZ_SECONDS, from its seed corpus in fuzz/corpus/.
 fuzz:
+	./tools/ensure-deps fuzz
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
 	./tools/run-fuzzers build/fuzz $(FUZZ_SECONDS)

@@ -13,6 +13,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "input/key_queue.h"
+#include "input/key_translate.h"
 #include "platform/posix/terminal_keys.h"
 
 namespace {

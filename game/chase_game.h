@@ -3,7 +3,8 @@
 
 #include <string>
 
-constexpr int GRID_CELLS = 201; // cell 0 unused, then 10 rows of 20
+#include "game/game_geometry.h"
+
 constexpr float CELL_BARRIER = 45.0f;
 constexpr float CELL_GAP = 32.0f;
 

@@ -6,21 +6,11 @@
 #include "game/chase_game.h"
 #include "game/game_numbers.h"
 #include "game/game_print.h"
-#include "input/input_statement.h"
 #include "input/key_poll.h"
+#include "input/stdin_device.h"
 #include "runtime/rt_context.h"
 
 namespace {
-
-constexpr int FIELD_ROWS = 10;
-constexpr int ROW_CELLS = 20;
-constexpr int FIELD_LEFT =
-    10; // field column c is screen column 10 + c; ten blanks before row cells
-
-// The board's extent: twenty cells from column 11 with the cursor after them in column
-// 31 (on a narrower screen it wraps to the next row), its rest on row 22.
-constexpr std::int32_t BOARD_COLUMNS = 31;
-constexpr std::int32_t BOARD_ROWS = 22;
 
 // A board drawn on a smaller window would scroll and overwrite itself. Instead one
 // line says why, until the window has grown (the view, fixed while it was smaller,
@@ -50,7 +40,8 @@ void wait_for_room() {
       game_clear_screen();
       game_place_cursor(1.0f, 1.0f);
       print_string(GAME_CONSOLE,
-                   "Need 31x22, have " + std::to_string(width) + "x" + std::to_string(height),
+                   "Need " + std::to_string(BOARD_COLUMNS) + "x" + std::to_string(BOARD_ROWS) +
+                       ", have " + std::to_string(width) + "x" + std::to_string(height),
                    GAME_PRINT_ITEM);
     }
     const std::string key = key_poll_text();
@@ -87,7 +78,7 @@ void game_draw_board() {
   const ChaseGame& game = chase_game;
   wait_for_room();
   game_clear_screen();
-  game_place_cursor(2.0f, 1.0f);
+  game_place_cursor(static_cast<float>(BOARD_TOP_ROW), 1.0f);
   // The rows are laid out by the newlines alone: two after each row take the cursor
   // past the free row below it to the next barrier row.
   const std::string margin(FIELD_LEFT, ' ');

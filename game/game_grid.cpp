@@ -5,19 +5,13 @@
 #include "game/game_numbers.h"
 #include "runtime/rnd.h"
 
-namespace {
-
-constexpr int ROW_CELLS = 20;
-constexpr int SHIFTED_CELLS = 180; // rows 1 to 9; row 10 falls off the bottom
-
-} // namespace
-
 void game_new_row() {
   ChaseGame& game = chase_game;
   float* cell = game.grid.cell;
 
-  // Descending, so that every cell is read before the copy from above overwrites it.
-  for (int j = SHIFTED_CELLS; j >= 1; --j) {
+  // Every row but the bottom one moves down a row; the bottom one falls off. Descending,
+  // so that every cell is read before the copy from above overwrites it.
+  for (int j = BOTTOM_ROW_START; j >= 1; --j) {
     cell[j + ROW_CELLS] = cell[j];
   }
   for (int j = 1; j <= ROW_CELLS; ++j) {

@@ -6,6 +6,7 @@
 #include "game/game_flow.h"
 #include "input/input_statement.h"
 #include "input/key_poll.h"
+#include "input/stdin_device.h"
 #include "runtime/rnd.h"
 #include "runtime/rt_context.h"
 #include "runtime/timer.h"
@@ -15,9 +16,9 @@ ChaseGame chase_game;
 namespace {
 
 constexpr std::int32_t GAME_DIALECT = 3; // picks the 24-bit generator by default
-constexpr float PLAYER_ROW = 21.0f;      // just below the bottom barrier row
+// The free row just below the bottom barrier row.
+constexpr auto PLAYER_ROW = static_cast<float>(BOARD_TOP_ROW + 2 * FIELD_ROWS - 1);
 constexpr float DOG_ROW_MIN = 5.0f;
-constexpr int FIELD_ROWS = 10;
 
 bool key_is(const std::string& text, const char* upper, const char* lower) {
   return text == upper || text == lower;

@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr double BOTTOM_ROW_OFFSET = 180.0; // cells of barrier rows 1 to 9
-constexpr float DOG_ESCAPE_ROW = 1.0f;      // above the top barrier row
+constexpr float DOG_ESCAPE_ROW = 1.0f; // above the top barrier row
 
 // A cell index outside the grid (only a dog that has drifted off the odd rows, after
 // a fractional difficulty, can ask for one) counts as no gap.
@@ -23,7 +22,7 @@ bool cell_is_gap(double index) {
 
 // Column player_col of the bottom barrier row, directly above the player.
 bool gap_above_player() {
-  return cell_is_gap(BOTTOM_ROW_OFFSET + static_cast<double>(chase_game.player_col));
+  return cell_is_gap(BOTTOM_ROW_START + static_cast<double>(chase_game.player_col));
 }
 
 // Column dog_col of the barrier row drawn directly above the dog. The row offset is

@@ -5,11 +5,9 @@
 #include <limits>
 
 #include "console/console_print.h"
-#include "console/console_screen.h"
 #include "console/print_items.h"
 #include "input/line_editor.h"
 #include "input/stdin_device.h"
-#include "platform/console_platform.h"
 #include "runtime/rt_context.h"
 
 namespace {
@@ -134,16 +132,6 @@ std::int32_t input_use_file(std::int32_t file_number) {
   }
   select_line(entry);
   return rt_set_error(RT_OK);
-}
-
-bool input_is_redirected() {
-  std::uint32_t mode = 0;
-  return !platform().get_console_mode(console_get_handle(CONSOLE_HANDLE_INPUT), mode);
-}
-
-bool input_stdin_ended() {
-  const FileEntry* console = rt_file_entry(0);
-  return stdin_device_at_end() && (console == nullptr || console->putback_count == 0);
 }
 
 void input_reset() {

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-constexpr std::int32_t INPUT_END = -1;
+#include "input/stdin_device.h"
+
 constexpr std::int32_t INPUT_NUMBER_MAX = 67;
 constexpr std::int32_t INPUT_TEXT_MAX = 4096;
 
@@ -27,10 +28,6 @@ std::int32_t input_next_char();
 void input_unread_char(std::int32_t c);
 // 0 or 1 to 254; error 1 otherwise or when the file is not open.
 std::int32_t input_use_file(std::int32_t file_number);
-// True when standard input is not a console; tested afresh on every call.
-bool input_is_redirected();
-// True once redirected standard input has ended and nothing put back remains.
-bool input_stdin_ended();
 
 std::int32_t input_text_to_int32(const char* text, std::size_t length);
 std::int64_t input_text_to_int64(const char* text, std::size_t length);

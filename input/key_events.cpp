@@ -1,6 +1,6 @@
 #include "input/key_events.h"
 
-#include "input/key_queue.h"
+#include "input/key_translate.h"
 
 namespace {
 
@@ -21,40 +21,38 @@ bool keypad_digit(std::uint16_t vk) {
 }
 
 // Once Alt is no longer held alone, the digits typed with it make one character.
-void deliver_composition(std::uint32_t state) {
-  if (!alt_alone(state) && alt_keypad_value != 0) {
-    key_queue_append(static_cast<KeyCode>(alt_keypad_value & 0xFF));
-    alt_keypad_value = 0;
+KeyCode deliver_composition(std::uint32_t state) {
+  if (alt_alone(state) || alt_keypad_value == 0) {
+    return KEY_NONE;
   }
+  const auto code = static_cast<KeyCode>(alt_keypad_value & 0xFF);
+  alt_keypad_value = 0;
+  return code;
 }
 
 } // namespace
 
-void key_handle_event(const KeyEventRecord& event) {
+// Each event gives at most one code: its own, or the composition it ends, never both.
+KeyCode key_handle_event(const KeyEventRecord& event) {
   const bool composing = keypad_digit(event.virtual_key) && alt_alone(event.control_state);
   if (!event.key_down) {
-    if (!composing) {
-      deliver_composition(event.control_state);
-    }
-    return;
+    return composing ? KEY_NONE : deliver_composition(event.control_state);
   }
   // An auto-repeated key arrives as one record with a count; it gives one code.
   if (event.repeat_count == 0) {
-    return;
+    return KEY_NONE;
   }
   const KeyCode code =
       key_translate(event.ascii_char, event.virtual_scan, event.virtual_key, event.control_state);
   if (composing) {
     alt_keypad_value = alt_keypad_value * 10 + (event.virtual_key - VK_NUMPAD0);
-    if (code != KEY_NONE) {
-      key_queue_append(code);
-    }
-  } else if (code != KEY_NONE) {
-    alt_keypad_value = 0;
-    key_queue_append(code);
-  } else {
-    deliver_composition(event.control_state);
+    return code;
   }
+  if (code != KEY_NONE) {
+    alt_keypad_value = 0;
+    return code;
+  }
+  return deliver_composition(event.control_state);
 }
 
 void key_composition_reset() {

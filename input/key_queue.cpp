@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "console/console_screen.h"
-#include "input/input_statement.h"
 #include "input/key_events.h"
 #include "input/stdin_device.h"
 #include "platform/console_platform.h"
@@ -72,7 +71,10 @@ void drain_console_events() {
     record = InputRecord{};
     platform().read_input(handle, &record, 1, count);
     if (record.event_type == EVENT_KEY) {
-      key_handle_event(record.key);
+      const KeyCode code = key_handle_event(record.key);
+      if (code != KEY_NONE) {
+        key_queue_append(code);
+      }
     }
     if (count == 0) {
       return;

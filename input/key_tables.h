@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "input/key_queue.h"
+#include "input/key_code.h"
 
 // Columns of both tables, chosen by the modifiers held (Alt over Ctrl over Shift).
 enum KeyColumn : unsigned { KEY_COLUMN_PLAIN, KEY_COLUMN_SHIFT, KEY_COLUMN_CTRL, KEY_COLUMN_ALT };

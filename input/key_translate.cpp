@@ -1,4 +1,5 @@
-#include "input/key_queue.h"
+#include "input/key_translate.h"
+
 #include "input/key_tables.h"
 #include "platform/console_platform.h"
 

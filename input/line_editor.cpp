@@ -2,9 +2,9 @@
 
 #include "console/console_print.h"
 #include "console/console_screen.h"
-#include "input/input_statement.h"
 #include "input/key_poll.h"
 #include "input/key_queue.h"
+#include "input/stdin_device.h"
 
 namespace {
 

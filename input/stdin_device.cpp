@@ -3,8 +3,6 @@
 #include <cstddef>
 
 #include "console/console_screen.h"
-#include "input/input_statement.h"
-#include "input/line_editor.h"
 #include "platform/console_platform.h"
 #include "runtime/rt_context.h"
 
@@ -58,6 +56,11 @@ bool device_reads_stdin = false;
 
 } // namespace
 
+bool input_is_redirected() {
+  std::uint32_t mode = 0;
+  return !platform().get_console_mode(console_get_handle(CONSOLE_HANDLE_INPUT), mode);
+}
+
 std::int32_t stdin_read(FileEntry* /*device*/, std::uint8_t* buffer, std::uint32_t& count) {
   const std::uint32_t wanted = count;
   std::uint32_t got = 0;
@@ -97,6 +100,11 @@ std::int32_t stdin_device_next_byte() {
 
 bool stdin_device_at_end() {
   return stdin_buffer.ended && stdin_buffer.next == stdin_buffer.filled;
+}
+
+bool input_stdin_ended() {
+  const FileEntry* console = rt_file_entry(0);
+  return stdin_device_at_end() && (console == nullptr || console->putback_count == 0);
 }
 
 void stdin_device_reset() {

@@ -1,4 +1,4 @@
-// The one place the web backend is chosen, and the calls the page's script makes of
+// platform_install_default for the browser, and the calls the page's script makes of
 // it: the process's console is the page.
 #include <cstdlib>
 #include <string>

@@ -8,6 +8,7 @@
 #include "input/input_statement.h"
 #include "input/key_poll.h"
 #include "input/line_editor.h"
+#include "input/stdin_device.h"
 #include "input_test.h"
 #include "runtime/rt_context.h"
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "input/key_poll.h"
+#include "input/stdin_device.h"
 #include "input_test.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "console/print_items.h"
 #include "input/key_poll.h"
 #include "input/line_editor.h"
+#include "input/stdin_device.h"
 #include "input_test.h"
 
 namespace {

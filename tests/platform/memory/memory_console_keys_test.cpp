@@ -1,11 +1,11 @@
 // The in-memory console's key records: what typing, pressing keys and the key
 // mapping deliver, as a console with the US layout delivers them.
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "platform/memory/memory_console.h"
+#include "tests/support/key_record_text.h"
 
 namespace {
 
@@ -15,14 +15,6 @@ constexpr std::uint32_t SHIFT = KEYSTATE_SHIFT;
 constexpr std::uint32_t CTRL = KEYSTATE_LEFT_CTRL;
 constexpr std::uint32_t ALT = KEYSTATE_LEFT_ALT;
 constexpr std::uint32_t ENH = KEYSTATE_ENHANCED;
-
-// One key record in a form whose differences read at a glance.
-std::string key_text(bool down, unsigned vk, unsigned scan, unsigned ch, unsigned state) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%s vk=%02X scan=%02X ch=%02X state=%03X",
-                down ? "down" : "up  ", vk, scan, ch, state);
-  return text;
-}
 
 std::vector<std::string> drain(MemoryConsole& console) {
   std::vector<std::string> seen;
@@ -35,20 +27,19 @@ std::vector<std::string> drain(MemoryConsole& console) {
     }
     const KeyEventRecord& key = record.key;
     EXPECT_EQ(key.repeat_count, 1);
-    seen.push_back(key_text(key.key_down, key.virtual_key, key.virtual_scan, key.ascii_char,
-                            key.control_state));
+    seen.push_back(record_text(key));
   }
   return seen;
 }
 
 // The down and up records of one key.
 std::vector<std::string> press(unsigned vk, unsigned scan, unsigned ch, unsigned state = 0) {
-  return {key_text(true, vk, scan, ch, state), key_text(false, vk, scan, ch, state)};
+  return {record_text(true, vk, scan, ch, state), record_text(false, vk, scan, ch, state)};
 }
 
 std::vector<std::string> shifted(unsigned vk, unsigned scan, unsigned ch) {
-  return {key_text(true, 0x10, 0x2A, 0, SHIFT), key_text(true, vk, scan, ch, SHIFT),
-          key_text(false, vk, scan, ch, SHIFT), key_text(false, 0x10, 0x2A, 0, 0)};
+  return {record_text(true, 0x10, 0x2A, 0, SHIFT), record_text(true, vk, scan, ch, SHIFT),
+          record_text(false, vk, scan, ch, SHIFT), record_text(false, 0x10, 0x2A, 0, 0)};
 }
 
 TEST(MemoryConsoleKeys, TypedCharactersArriveAsUsLayoutKeyPresses) {
@@ -79,8 +70,8 @@ TEST(MemoryConsoleKeys, TypedCharactersArriveAsUsLayoutKeyPresses) {
       {"\b", press(0x08, 0x0E, 8)},
       {"\x1b", press(0x1B, 0x01, 27)},
       {"\x07",
-       {key_text(true, 0x11, 0x1D, 0, CTRL), key_text(true, 0x47, 0x22, 7, CTRL),
-        key_text(false, 0x47, 0x22, 7, CTRL), key_text(false, 0x11, 0x1D, 0, 0)}},
+       {record_text(true, 0x11, 0x1D, 0, CTRL), record_text(true, 0x47, 0x22, 7, CTRL),
+        record_text(false, 0x47, 0x22, 7, CTRL), record_text(false, 0x11, 0x1D, 0, 0)}},
       {"\xe9", press(0, 0, 0xE9)},
       {"\xff", press(0, 0, 0xFF)},
   };
@@ -185,13 +176,13 @@ TEST(MemoryConsoleKeys, ModifierKeysShowTheirOwnStateWhileDown) {
   console.key_up(ConsoleKey::alt, ALT | NUM);
   console.key_down(ConsoleKey::control, KEYSTATE_RIGHT_CTRL);
   console.key_up(ConsoleKey::shift, SHIFT | CTRL);
-  std::vector<std::string> expected = {key_text(true, 0x12, 0x38, 0, ALT)};
+  std::vector<std::string> expected = {record_text(true, 0x12, 0x38, 0, ALT)};
   for (const std::string& record : press(0x66, 0x4D, 0, ALT | NUM)) {
     expected.push_back(record);
   }
-  expected.push_back(key_text(false, 0x12, 0x38, 0, NUM));
-  expected.push_back(key_text(true, 0x11, 0x1D, 0, KEYSTATE_RIGHT_CTRL | ENH));
-  expected.push_back(key_text(false, 0x10, 0x2A, 0, CTRL));
+  expected.push_back(record_text(false, 0x12, 0x38, 0, NUM));
+  expected.push_back(record_text(true, 0x11, 0x1D, 0, KEYSTATE_RIGHT_CTRL | ENH));
+  expected.push_back(record_text(false, 0x10, 0x2A, 0, CTRL));
   EXPECT_EQ(drain(console), expected);
 }
 

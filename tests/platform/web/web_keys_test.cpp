@@ -1,13 +1,13 @@
 // The page's key events as console key records: each event as a browser sends it for a
 // key of the US layout gives the record the console gives for that key; the keys the
 // browser keeps; pasted text.
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "platform/us_keyboard.h"
 #include "platform/web/web_keys.h"
+#include "tests/support/key_record_text.h"
 
 namespace {
 
@@ -17,19 +17,6 @@ constexpr std::uint32_t ALT = KEYSTATE_LEFT_ALT;
 constexpr std::uint32_t CAPS = KEYSTATE_CAPS_LOCK;
 constexpr std::uint32_t NUM = KEYSTATE_NUM_LOCK;
 constexpr std::uint32_t ENH = KEYSTATE_ENHANCED;
-
-// One key record in a form whose differences read at a glance.
-std::string record_text(bool down, unsigned vk, unsigned scan, unsigned ch, unsigned state) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%s vk=%02X scan=%02X ch=%02X state=%03X",
-                down ? "down" : "up  ", vk, scan, ch, state);
-  return text;
-}
-
-std::string record_text(const KeyEventRecord& key) {
-  return record_text(key.key_down, key.virtual_key, key.virtual_scan, key.ascii_char,
-                     key.control_state);
-}
 
 std::string stroke_text(const KeyStroke& stroke, bool down = true) {
   return record_text(down, stroke.virtual_key, stroke.scan, stroke.ch, stroke.state);

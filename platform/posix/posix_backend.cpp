@@ -1,5 +1,5 @@
-// The one place the terminal backend is chosen: the process's console is the
-// terminal it was started in (or the plain streams it was given).
+// platform_install_default for terminals: the process's console is the terminal it
+// was started in (or the plain streams it was given).
 #include <cstdlib>
 
 #include "platform/console_platform.h"

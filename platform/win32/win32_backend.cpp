@@ -1,4 +1,4 @@
-// The Windows target's backend choice: the native console, always. A console that is
+// platform_install_default for Windows: the native console, always. A console that is
 // missing or redirected shows itself through failing calls, which the runtime's
 // fallbacks already handle.
 #include <fcntl.h>
