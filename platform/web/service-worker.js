@@ -1,0 +1,46 @@
+// The page's service worker: the first visit keeps every file of the page in a cache
+// named after this build's files (CACHE and FILES, written above by the build), so the
+// page opens and plays with no network afterwards. A new build's worker fills a cache of
+// its own and, once no page of the old build is open, takes over and deletes the old
+// cache: a page is never put together from files of two builds.
+
+self.addEventListener('install', (event) => {
+  // 'reload': the files as the server has them now, not an older copy in the HTTP cache.
+  event.waitUntil(
+    caches
+      .open(CACHE)
+      .then((cache) => cache.addAll(FILES.map((file) => new Request(file, { cache: 'reload' }))))
+  );
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil(
+    caches
+      .keys()
+      .then((names) =>
+        Promise.all(
+          names
+            .filter((name) => name.startsWith(CACHE_PREFIX) && name !== CACHE)
+            .map((name) => caches.delete(name))
+        )
+      )
+  );
+});
+
+// The page's own files come from the cache (the page itself, at the folder's address or
+// its index.html, whatever its query); anything else goes to the network.
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  const url = new URL(request.url);
+  const scope = new URL(self.registration.scope);
+  if (request.method !== 'GET' || url.origin !== scope.origin) {
+    return;
+  }
+  const key = url.pathname === scope.pathname ? 'index.html' : url.pathname;
+  event.respondWith(
+    caches
+      .open(CACHE)
+      .then((cache) => cache.match(new URL(key, scope), { ignoreSearch: true }))
+      .then((cached) => cached || fetch(request))
+  );
+});
