@@ -1,15 +1,22 @@
 // The page's service worker: the first visit keeps every file of the page in a cache
-// named after this build's files (CACHE and FILES, written above by the build), so the
-// page opens and plays with no network afterwards. A new build's worker fills a cache of
-// its own and, once no page of the old build is open, takes over and deletes the old
-// cache: a page is never put together from files of two builds.
+// named after this build's files (CACHE, and FILES with their digests, written above by
+// the build), so the page opens and plays with no network afterwards. A new build's
+// worker fills a cache of its own and, once no page of the old build is open, takes over
+// and deletes the old cache: a page is never put together from files of two builds.
 
+// Each file as the server has it now ('reload': not an older copy in the HTTP cache),
+// and only if it is this build's: a server caught between two builds fails the install
+// (its cache, this worker's alone, is dropped), and the worker that has the page keeps
+// it.
 self.addEventListener('install', (event) => {
-  // 'reload': the files as the server has them now, not an older copy in the HTTP cache.
+  const requests = Object.entries(FILES).map(
+    ([file, integrity]) => new Request(file, { cache: 'reload', integrity: integrity })
+  );
   event.waitUntil(
     caches
       .open(CACHE)
-      .then((cache) => cache.addAll(FILES.map((file) => new Request(file, { cache: 'reload' }))))
+      .then((cache) => cache.addAll(requests))
+      .catch((error) => caches.delete(CACHE).then(() => Promise.reject(error)))
   );
 });
 

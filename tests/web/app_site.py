@@ -77,7 +77,7 @@ class Site:
     def kept_files(self):
         """The files the built service worker keeps, as it names them."""
         with open(os.path.join(self.page, "service-worker.js"), encoding="utf-8") as f:
-            return json.loads(re.search(r"^const FILES = (\[.*\]);$", f.read(), re.M)[1])
+            return list(json.loads(re.search(r"^const FILES = (\{.*\});$", f.read(), re.M)[1]))
 
     def rebuild(self, name, extra):
         """A new build in which the file `name` ends with `extra`: the file changed and

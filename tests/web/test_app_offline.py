@@ -16,6 +16,21 @@ return {from_worker: entry.workerStart > 0,
         controlled: navigator.serviceWorker.controller !== null};
 """
 
+# Asks the browser to look for a new service worker (as it does on a visit) and says
+# how the one it finds ends up: installed (then waiting) or redundant.
+UPDATE_JS = """
+const done = arguments[arguments.length - 1];
+navigator.serviceWorker.getRegistration().then((registration) => {
+  registration.addEventListener('updatefound', () => {
+    const worker = registration.installing;
+    worker.addEventListener('statechange', () => {
+      if (worker.state === 'installed' || worker.state === 'redundant') done(worker.state);
+    });
+  });
+  registration.update().catch((error) => done(String(error)));
+});
+"""
+
 CSS_JS = """
 const done = arguments[arguments.length - 1];
 fetch('index.css').then((r) => r.text()).then(done);
@@ -75,6 +90,22 @@ class OfflineTest(PageTest):
         self.assertNotEqual(worker["caches"], first, "the second build kept the first's cache")
         self.assertFalse(worker["waiting"])
 
+
+    def test_a_server_between_two_builds(self):
+        """The new worker's files are not all the new build's: it is not taken, the
+        page keeps the build it has, and no cache is left over."""
+        first = self.first_visit()["caches"]
+        marker = "/* the second build */\n"
+        self.site.rebuild("index.css", marker)
+        with open(f"{self.site.page}/index.js", "a", encoding="utf-8") as f:
+            f.write("// a third build\n")
+        self.assertEqual(self.driver.execute_async_script(UPDATE_JS), "redundant")
+        self.driver.get("about:blank")
+        self.open_page()
+        self.assertFalse(marker in self.driver.execute_async_script(CSS_JS),
+                         "the page got a file of a build it did not take")
+        worker = self.site.worker()
+        self.assertEqual((worker["caches"], worker["waiting"]), (first, False))
 
 if __name__ == "__main__":
     unittest.main()
