@@ -96,7 +96,8 @@ class CspTest(PageTest):
                 self.assertIn(directive, [v["directive"] for v in self.violations()])
         # The refusals are logged as errors; nothing else may be.
         others = [entry["message"] for entry in self.driver.get_log("browser")
-                  if entry["level"] == "SEVERE" and "Content Security Policy" not in entry["message"]]
+                  if entry["level"] == "SEVERE"
+                  and "Content Security Policy" not in entry["message"]]
         self.assertEqual(others, [])
         # The game still plays.
         self.type_keys("1\n")
