@@ -15,7 +15,8 @@ document.addEventListener('DOMContentLoaded', () => {
   const area = document.getElementById('console');
   if (!area) return;  // not the page
   const box = area.getBoundingClientRect();
-  window.firstBox = {box: [box.x, box.y, box.width, box.height], rows: area.children.length};
+  window.firstBox = {box: [box.x, box.y, box.width, box.height],
+                    rows: area.querySelectorAll(':scope > .row').length};
 });
 """
 
@@ -23,7 +24,7 @@ BOX_JS = """
 const area = document.getElementById('console');
 const box = area.getBoundingClientRect();
 const row = area.querySelector('.row');
-return {box: [box.x, box.y, box.width, box.height], rows: area.children.length,
+return {box: [box.x, box.y, box.width, box.height],
         row_width: row.scrollWidth, content_width: area.clientWidth -
             parseFloat(getComputedStyle(area).paddingLeft) -
             parseFloat(getComputedStyle(area).paddingRight)};
