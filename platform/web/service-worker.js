@@ -1,8 +1,13 @@
 // The page's service worker: the first visit keeps every file of the page in a cache
-// named after this build's files (CACHE, and FILES with their digests, written above by
-// the build), so the page opens and plays with no network afterwards. A new build's
-// worker fills a cache of its own and, once no page of the old build is open, takes over
-// and deletes the old cache: a page is never put together from files of two builds.
+// named after this build (BUILD, and FILES with their digests, written above by the
+// build), so the page opens and plays with no network afterwards. A new build's worker
+// fills a cache of its own and, once no page of the old build is open, takes over and
+// deletes the old cache: a page is never put together from files of two builds.
+
+// Caches belong to the origin: the name says which copy of the page a cache is for, so
+// that copies in other folders of the same site keep theirs.
+const CACHE_PREFIX = 'chase ' + self.registration.scope + ' ';
+const CACHE = CACHE_PREFIX + BUILD;
 
 // Each file as the server has it now ('reload': not an older copy in the HTTP cache),
 // and only if it is this build's: a server caught between two builds fails the install

@@ -5,9 +5,9 @@
 
 PAGE_DIR/service-worker.js is the worker beside this script, after lines naming the
 files it keeps (FILES, relative to the page, each with its SHA-256 digest as subresource
-integrity metadata) and its cache, named after a hash of the worker and those files'
-names and contents: a build that changes any of them gets a new cache, and one that
-changes none keeps the old.
+integrity metadata) and the build (BUILD, a hash of the worker and those files' names
+and contents, which names its cache): a build that changes any of them gets a new
+cache, and one that changes none keeps the old.
 """
 
 import base64
@@ -15,8 +15,6 @@ import hashlib
 import json
 import os
 import sys
-
-PREFIX = "chase-"
 
 
 def main():
@@ -34,9 +32,7 @@ def main():
         file_digest = hashlib.sha256(data).digest()
         integrity[name] = "sha256-" + base64.b64encode(file_digest).decode()
         digest.update(name.encode() + b"\0" + file_digest)
-    cache = PREFIX + digest.hexdigest()[:16]
-    head = (f"const CACHE_PREFIX = {json.dumps(PREFIX)};\n"
-            f"const CACHE = {json.dumps(cache)};\n"
+    head = (f"const BUILD = {json.dumps(digest.hexdigest()[:16])};\n"
             f"const FILES = {json.dumps(integrity)};\n")
     path = os.path.join(page, "service-worker.js")
     with open(path + ".tmp", "w", encoding="utf-8") as f:

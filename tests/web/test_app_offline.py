@@ -7,7 +7,7 @@ import unittest
 
 import test_game
 from app_site import Site
-from web_page import WAIT_BOUND, PageTest
+from web_page import LOAD_BOUND, WAIT_BOUND, PageTest
 
 # What the page's navigation timing says about where its document came from.
 NAVIGATION_JS = """
@@ -80,10 +80,15 @@ class OfflineTest(PageTest):
                         "no new service worker waits after the second build")
         self.assertFalse(marker in self.driver.execute_async_script(CSS_JS),
                          "a page of the first build got a file of the second")
-        # With no page of the first build left, the next visit is the second build's.
-        self.driver.get("about:blank")
-        self.open_page()
-        self.assertTrue(marker in self.driver.execute_async_script(CSS_JS),
+        # With no page of the first build left, the new worker takes over. Its taking
+        # over may still be under way when the next visit starts, which the old worker
+        # then serves whole; a visit after that is the second build's.
+        def visit_after_leaving(driver):
+            driver.get("about:blank")
+            self.open_page()
+            return marker in driver.execute_async_script(CSS_JS)
+
+        self.assertTrue(self.waited(visit_after_leaving, LOAD_BOUND),
                         "the second build's worker did not take over")
         worker = self.site.worker()
         self.assertEqual(len(worker["caches"]), 1, worker)
