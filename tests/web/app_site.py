@@ -1,7 +1,8 @@
-"""The page served as an app from a site of a test's own: a copy of the built page in a
-scratch folder, behind a static server on a port (and so an origin) of its own that the
-test can stop, and whose files it can change as a new build would. Its service worker,
-caches and storage are cleared when it closes."""
+"""The page served as an app from a site of a test's own: copies of the built page in a
+scratch folder (at the site's root, or in folders of it), behind a static server on a
+port (and so an origin) of its own that the test can stop, and whose files it can
+change as a new build would. Its service workers, caches and storage are cleared when
+it closes."""
 
 import json
 import os
@@ -33,11 +34,13 @@ navigator.serviceWorker.ready.then((registration) => {
 
 
 class Site:
-    def __init__(self, driver):
+    def __init__(self, driver, copies=("",)):
+        """The page at each of the folders `copies` ("" for the site's root)."""
         self.driver = driver
         self.folder = tempfile.mkdtemp(prefix="chase-site-")
-        self.page = os.path.join(self.folder, "page")
-        shutil.copytree(WEB_DIR, self.page)
+        self.root = os.path.join(self.folder, "site")
+        for copy in copies:
+            shutil.copytree(WEB_DIR, os.path.join(self.root, copy))
         with socket.socket() as probe:
             probe.bind(("127.0.0.1", 0))
             self.port = probe.getsockname()[1]
@@ -47,7 +50,7 @@ class Site:
 
     def start(self):
         self.server = subprocess.Popen(
-            [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", "-d", self.page,
+            [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", "-d", self.root,
              str(self.port)],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + LOAD_BOUND
@@ -74,17 +77,22 @@ class Site:
         a newer worker waits and whether the page is controlled."""
         return self.driver.execute_async_script(WORKER_JS)
 
-    def kept_files(self):
-        """The files the built service worker keeps, as it names them."""
-        with open(os.path.join(self.page, "service-worker.js"), encoding="utf-8") as f:
+    def kept_files(self, copy=""):
+        """The files the copy's service worker keeps, as it names them."""
+        with open(os.path.join(self.root, copy, "service-worker.js"), encoding="utf-8") as f:
             return list(json.loads(re.search(r"^const FILES = (\{.*\});$", f.read(), re.M)[1]))
 
-    def rebuild(self, name, extra):
-        """A new build in which the file `name` ends with `extra`: the file changed and
-        the service worker written again as the build writes it."""
-        with open(os.path.join(self.page, name), "a", encoding="utf-8") as f:
+    def append(self, name, extra, copy=""):
+        """The file `name` of the copy, changed to end with `extra`."""
+        with open(os.path.join(self.root, copy, name), "a", encoding="utf-8") as f:
             f.write(extra)
-        subprocess.run([sys.executable, SERVICE_WORKER_WRITER, self.page, *self.kept_files()],
+
+    def rebuild(self, name, extra, copy=""):
+        """A new build of the copy in which the file `name` ends with `extra`: the file
+        changed and the service worker written again as the build writes it."""
+        self.append(name, extra, copy)
+        page = os.path.join(self.root, copy)
+        subprocess.run([sys.executable, SERVICE_WORKER_WRITER, page, *self.kept_files(copy)],
                        check=True)
 
     def close(self):

@@ -1,8 +1,9 @@
 """The page as an app with no network: after a first visit its service worker has kept
 every file, so with the server gone a reload still shows the prompt and plays a game to
 its end; and a new build's worker takes over once no page of the old build is open,
-with its own cache in place of the old one."""
+with its own cache in place of the old one (and only that copy's of the page)."""
 
+import types
 import unittest
 
 import test_game
@@ -69,31 +70,53 @@ class OfflineTest(PageTest):
         self.assertEqual(self.driver.execute_script(NAVIGATION_JS),
                          {"from_worker": True, "controlled": True})
 
-    def test_a_new_build_replaces_the_cache(self):
-        first = self.first_visit()["caches"]
-        marker = "/* the second build */\n"
-        self.site.rebuild("index.css", marker)
-        # The next visit finds the new worker; it waits while a page of the first
-        # build is open, and that page keeps the first build's files.
+    def new_build_taken(self, marker):
+        """After a new build whose index.css ends with the marker: the next visit finds
+        the new worker, which waits while a page of the old build is open, and that page
+        keeps the old build's files; once no such page is left it takes over."""
         self.open_page()
         self.assertTrue(self.waited(lambda d: self.site.worker()["waiting"], WAIT_BOUND),
-                        "no new service worker waits after the second build")
+                        "no new service worker waits after the new build")
         self.assertFalse(marker in self.driver.execute_async_script(CSS_JS),
-                         "a page of the first build got a file of the second")
-        # With no page of the first build left, the new worker takes over. Its taking
-        # over may still be under way when the next visit starts, which the old worker
-        # then serves whole; a visit after that is the second build's.
+                         "a page of the old build got a file of the new")
+        # Its taking over may still be under way when the next visit starts, which the
+        # old worker then serves whole; a visit after that is the new build's.
         def visit_after_leaving(driver):
             driver.get("about:blank")
             self.open_page()
             return marker in driver.execute_async_script(CSS_JS)
 
         self.assertTrue(self.waited(visit_after_leaving, LOAD_BOUND),
-                        "the second build's worker did not take over")
+                        "the new build's worker did not take over")
         worker = self.site.worker()
-        self.assertEqual(len(worker["caches"]), 1, worker)
-        self.assertNotEqual(worker["caches"], first, "the second build kept the first's cache")
         self.assertFalse(worker["waiting"])
+        return worker["caches"]
+
+    def test_a_new_build_replaces_the_cache(self):
+        first = self.first_visit()["caches"]
+        marker = "/* the second build */\n"
+        self.site.rebuild("index.css", marker)
+        caches = self.new_build_taken(marker)
+        self.assertEqual(len(caches), 1, caches)
+        self.assertNotEqual(caches, first, "the second build kept the first's cache")
+
+    def test_copies_in_two_folders(self):
+        """Two copies of the page on one site each keep a cache of their own: a new
+        build of one replaces that copy's cache and leaves the other's."""
+        self.site = Site(self.driver, ("one", "two"))
+        self.addCleanup(self.site.close)
+        caches = {}
+        for copy in ("one", "two"):
+            self.session = types.SimpleNamespace(url=f"{self.site.url}{copy}/")
+            self.open_page()
+            caches[copy] = set(self.site.worker()["caches"]) - set().union(*caches.values())
+            self.assertEqual(len(caches[copy]), 1, caches)
+        marker = "/* the second build of two */\n"
+        self.site.rebuild("index.css", marker, "two")
+        after = set(self.new_build_taken(marker))
+        self.assertLessEqual(caches["one"], after, "the other copy's cache was deleted")
+        self.assertFalse(caches["two"] & after, "the copy kept its first build's cache")
+        self.assertEqual(len(after), 2, after)
 
 
     def test_a_server_between_two_builds(self):
@@ -102,8 +125,7 @@ class OfflineTest(PageTest):
         first = self.first_visit()["caches"]
         marker = "/* the second build */\n"
         self.site.rebuild("index.css", marker)
-        with open(f"{self.site.page}/index.js", "a", encoding="utf-8") as f:
-            f.write("// a third build\n")
+        self.site.append("index.js", "// a third build\n")
         self.assertEqual(self.driver.execute_async_script(UPDATE_JS), "redundant")
         self.driver.get("about:blank")
         self.open_page()
