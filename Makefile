@@ -5,7 +5,7 @@ JOBS ?= 2
 FUZZ_SECONDS ?= 60
 
 .PHONY: run build install uninstall test test-asan test-tsan test-web bench lint fuzz deps windows \
-	test-windows web package test-package clean
+	test-windows web lighthouse package test-package clean
 
 run: build
 	./build/release/chase
@@ -70,11 +70,19 @@ test-windows: windows
 	./tools/test-windows build/windows
 
 # The game in a web page: build/web holds index.html with its style and script, chase.js
-# and chase.wasm, served by any static file server (python3 -m http.server -d build/web).
+# and chase.wasm, the app's manifest, icons and service worker, served by any static
+# file server (python3 -m http.server -d build/web).
 web:
 	./tools/ensure-deps web
 	cmake --preset web >/dev/null
 	cmake --build --preset web -j $(JOBS)
+
+# Lighthouse on the page served locally, with its mobile and desktop presets: fails
+# below 100 for accessibility, best practices and SEO, below 95 for performance, or on
+# any layout shift; reports what the server should do (compression, cache lifetimes).
+lighthouse: web
+	./tools/ensure-deps lighthouse
+	./tools/lighthouse build/web
 
 # The release files of the last commit in build/package: the Debian package, the
 # Windows zip and the source tarball.

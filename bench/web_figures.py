@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The page's figures, measured in headless Chromium on this machine (run by hand after
-make web; Debian's python3 has Selenium): transfer size, load to the difficulty prompt,
-key to painted screen, and processor time per ordinary turn inside the page.
+make web; Debian's python3 has Selenium): transfer size, load to the difficulty prompt
+(from the network, the HTTP cache and the service worker's cache), key to painted
+screen, and processor time per ordinary turn inside the page.
 
     /usr/bin/python3 bench/web_figures.py [--keys N] [--loads N] [--screenshot FILE.png]
 
@@ -97,6 +98,15 @@ KEYS = {
 
 ENDINGS = ("You got that dog!", "The dog got away with it!")
 
+# Resolves once the page's service worker is active.
+WORKER_ACTIVE_JS = """
+navigator.serviceWorker.ready.then((registration) => new Promise((resolve) => {
+  const worker = registration.active;
+  if (worker.state === 'activated') { resolve(true); return; }
+  worker.addEventListener('statechange', () => worker.state === 'activated' && resolve(true));
+}))
+"""
+
 
 def percentile(values, share):
     ordered = sorted(values)
@@ -149,19 +159,30 @@ class Figures:
         return result["result"].get("value")
 
     def transfer_size(self):
+        """Every file of the page: those it loads, the manifest, the icons and the
+        service worker that keeps them."""
         sizes = {}
-        for name in ("index.html", "index.css", "index.js", "chase.js", "chase.wasm"):
+        for name in sorted(os.listdir(WEB_DIR)):
             with open(os.path.join(WEB_DIR, name), "rb") as f:
                 data = f.read()
             sizes[name] = (len(data), len(gzip.compress(data, compresslevel=9)))
         return sizes
 
-    def load(self, cache):
+    def load(self, source):
+        """One load from the network, the browser's HTTP cache, or the service worker's
+        cache (the others out of the way)."""
         self.driver.execute_cdp_cmd("Network.enable", {})
-        self.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": not cache})
+        self.driver.execute_cdp_cmd("Network.setCacheDisabled",
+                                    {"cacheDisabled": source != "http cache"})
+        self.driver.execute_cdp_cmd("Network.setBypassServiceWorker",
+                                    {"bypass": source != "service worker"})
         self.driver.get(self.session.url)
         painted = self.wait(lambda: self.driver.execute_script("return figures.promptPainted"),
                             "difficulty prompt")
+        if source == "service worker" and not self.driver.execute_script(
+                "return navigator.serviceWorker.controller !== null"):
+            raise RuntimeError("the page was not loaded from its service worker")
+        self.driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": False})
         self.driver.execute_cdp_cmd("Network.disable", {})
         return painted
 
@@ -244,13 +265,18 @@ def main():
         print(f"browser: {figures.driver.capabilities.get('browserVersion')}, page: {WEB_DIR}")
         sizes = figures.transfer_size()
         for name, (raw, packed) in sizes.items():
-            print(f"  {name:12} {raw:9,} bytes, gzip -9 {packed:9,} bytes")
+            print(f"  {name:22} {raw:9,} bytes, gzip -9 {packed:9,} bytes")
         total = sum(packed for _, packed in sizes.values())
         print(f"transfer size (gzip): {total:,} bytes = {total / 1024:.1f} KiB (goal 250 KB)")
 
-        for cache in (False, True):
-            times = [figures.load(cache) for _ in range(args.loads)]
-            label = "cache on" if cache else "cache disabled"
+        # The first load registers the service worker; it is active before the loads
+        # from its cache.
+        figures.load("network")
+        figures.evaluate(WORKER_ACTIVE_JS)
+        for source in ("network", "http cache", "service worker"):
+            times = [figures.load(source) for _ in range(args.loads)]
+            label = {"network": "network, no cache", "http cache": "HTTP cache",
+                     "service worker": "service worker's cache"}[source]
             print(f"load to painted prompt, {label}: median {statistics.median(times):.1f} ms "
                   f"of {args.loads} ({', '.join(f'{t:.1f}' for t in times)}) (goal 300 ms)")
 

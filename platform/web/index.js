@@ -19,3 +19,13 @@ if (new URLSearchParams(location.search).has('trace-keys')) {
 }
 document.getElementById('new-game').addEventListener('click', newGame);
 newGame();
+
+// Once the page has loaded, its service worker keeps its files for playing offline. The
+// page plays without one (a browser that has none, or refuses it here).
+if ('serviceWorker' in navigator) {
+  addEventListener('load', () => {
+    navigator.serviceWorker
+      .register('service-worker.js')
+      .catch((error) => console.warn('The page cannot be kept for offline play:', error));
+  });
+}
