@@ -3,7 +3,12 @@
 make web; Debian's python3 has Selenium): transfer size, load to the difficulty prompt,
 key to painted screen, and processor time per ordinary turn inside the page.
 
-    /usr/bin/python3 bench/web_figures.py [--keys N] [--loads N] [--screenshot FILE.png]
+    /usr/bin/python3 bench/web_figures.py [--keys N] [--loads N] [--throttle RATE ...]
+                                          [--screenshot FILE.png]
+
+With --throttle, the key and turn figures are measured once per rate of Chromium's
+CPU throttling (DevTools Emulation.setCPUThrottlingRate; 4 is a phone's processor
+next to this machine's), 1 meaning none.
 
 With --screenshot, the first board of a game at difficulty 1 is saved as a picture of
 the window, and its rows as text beside it (FILE.txt), to set against a terminal's.
@@ -15,9 +20,10 @@ start), taken by a script the DevTools protocol installs before the page's own:
   rows the key changed (the frame whose callback changed them, or the next frame after
   a change made outside one); the end of a frame is the first task after it.
 Processor time is measured apart, on the page without that script:
-- turn: Performance.getMetrics' ScriptDuration and TaskDuration (script, style,
-  layout and paint on the page's thread) across a key whose turn only moved the
-  markers and the two frames after it, less the same two frames with no key.
+- turn: Performance.getMetrics' ScriptDuration, RecalcStyleDuration, LayoutDuration
+  and TaskDuration (all of the page's thread: script, style, layout, paint and the
+  rest) across a key whose turn only moved the markers and the two frames after it,
+  less the same two frames with no key.
 """
 
 import argparse
@@ -203,8 +209,8 @@ class Figures:
         self.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
         after = self.metrics()
         spent = {m: after[m] - before[m] for m in before}
-        return (spent["ScriptDuration"], spent["TaskDuration"],
-                spent["RecalcStyleDuration"] + spent["LayoutDuration"])
+        return (spent["ScriptDuration"], spent["RecalcStyleDuration"], spent["LayoutDuration"],
+                spent["TaskDuration"])
 
     def turn_costs(self, count):
         """The time of ordinary turns, and that of two frames with no key."""
@@ -236,6 +242,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--loads", type=int, default=5)
     parser.add_argument("--keys", type=int, default=200)
+    parser.add_argument("--throttle", type=float, nargs="+", default=[1],
+                        help="CPU throttling rates to measure keys and turns at")
     parser.add_argument("--screenshot", help="PNG file for the first board")
     args = parser.parse_args()
 
@@ -254,22 +262,31 @@ def main():
             print(f"load to painted prompt, {label}: median {statistics.median(times):.1f} ms "
                   f"of {args.loads} ({', '.join(f'{t:.1f}' for t in times)}) (goal 300 ms)")
 
-        latencies = figures.latencies(args.keys)
-        print(f"key to painted screen, {len(latencies)} keys: median "
-              f"{statistics.median(latencies):.2f} ms, p99 {percentile(latencies, 0.99):.2f} ms, "
-              f"max {max(latencies):.2f} ms (goals 16.7 and 33.4 ms)")
-
+        for rate in args.throttle:
+            figures.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": rate})
+            latencies = figures.latencies(args.keys)
+            print(f"key to painted screen, CPU throttled {rate:g}x, {len(latencies)} keys: median "
+                  f"{statistics.median(latencies):.2f} ms, p99 "
+                  f"{percentile(latencies, 0.99):.2f} ms, max {max(latencies):.2f} ms "
+                  f"(goals 16.7 and 33.4 ms)")
         figures.measure(False)
-        turns, frames = figures.turn_costs(args.keys)
         us = 1e6
-        names = ("script", "task (script, style, layout, paint)", "style and layout")
-        print(f"page thread's time per ordinary turn ({len(turns)} turns), less two frames "
-              f"without a key:")
-        for i, name in enumerate(names):
-            turn = statistics.median(t[i] for t in turns)
-            frame = statistics.median(f[i] for f in frames)
-            print(f"  {name}: median {(turn - frame) * us:.0f} us "
-                  f"(with the frames {turn * us:.0f} us, the frames alone {frame * us:.0f} us)")
+        names = ("script", "style", "layout", "task (all of the thread)")
+        for rate in args.throttle:
+            figures.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": rate})
+            turns, frames = figures.turn_costs(args.keys)
+            print(f"page thread's time per ordinary turn, CPU throttled {rate:g}x "
+                  f"({len(turns)} turns), less two frames without a key:")
+            for i, name in enumerate(names):
+                turn = statistics.median(t[i] for t in turns)
+                frame = statistics.median(f[i] for f in frames)
+                print(f"  {name}: median {(turn - frame) * us:.0f} us "
+                      f"(with the frames {turn * us:.0f} us, the frames alone {frame * us:.0f} us)")
+            rest = statistics.median(t[3] - t[0] - t[1] - t[2] for t in turns)
+            rest_frames = statistics.median(f[3] - f[0] - f[1] - f[2] for f in frames)
+            print(f"  the rest (paint, compositing, tasks' own): median "
+                  f"{(rest - rest_frames) * us:.0f} us")
+        figures.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
         if args.screenshot:
             figures.driver.set_window_size(1000, 760)
             figures.new_game()
