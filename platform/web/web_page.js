@@ -185,12 +185,12 @@ mergeInto(LibraryManager.library, {
       return entry && entry.getClientRects().length > 0 ? entry : WebPage.screen;
     },
 
-    // The console's window sized to the page's room, as a terminal's grid follows its
-    // window: 80 by 25 cells where they fit at a readable size (at most 20px), else as
-    // many cells as fit (never under the board's 31 by 22, never over 80 by 25) at the
-    // largest size the board's cells allow. Readable is 12px on a touch device (a
-    // phone's legible size) and 8px elsewhere. A new size reaches the program as a
-    // window resize.
+    // The console's window sized to the page's room on a touch device, as a terminal's
+    // grid follows its window: 80 by 25 cells where they fit at a phone's legible 12px
+    // or more (at most 20px), else as many cells as fit (never under the board's 31 by
+    // 22, never over 80 by 25) at the largest size the board's cells allow. A new size
+    // reaches the program as a window resize. A desktop's window, which its user sizes
+    // at will, keeps 80 by 25 cells and fits them at 8px to 20px, scrolling below that.
     fit: function () {
       WebPage.fitAsked = false;
       if (WebPage.listeners.signal.aborted) {
@@ -221,12 +221,13 @@ mergeInto(LibraryManager.library, {
       var sizeFor = function (columns, rows) {
         return Math.min(20, width / (cell * columns + padX), height / (1.25 * rows + padY));
       };
-      var readable = matchMedia('(pointer: coarse)').matches ? 12 : 8;
       var columns = 80;
       var rows = 25;
       var size = Math.floor(sizeFor(columns, rows));
-      if (size < readable) {
-        size = Math.max(1, Math.floor(sizeFor(31, 22)));
+      if (!matchMedia('(pointer: coarse)').matches) {
+        size = Math.max(8, size);
+      } else if (size < 12) {
+        size = Math.max(8, Math.floor(sizeFor(31, 22)));
         columns = Math.min(80, Math.max(31, Math.floor((width / size - padX) / cell)));
         rows = Math.min(25, Math.max(22, Math.floor((height / size - padY) / 1.25)));
       }
