@@ -9,6 +9,7 @@ mergeInto(LibraryManager.library, {
     screen: null, // #console
     entry: null, // the textarea over it that touch devices type into
     rows: [], // its row elements
+    cursor: null, // the cursor's element
     size: null, // the window's columns and rows and the font's size as last fitted
     fitAsked: false,
     pendingRows: null, // row number -> HTML for the next frame
@@ -38,17 +39,24 @@ mergeInto(LibraryManager.library, {
       var cursor = WebPage.pendingCursor;
       if (cursor) {
         WebPage.pendingCursor = null;
-        var screen = WebPage.screen;
-        WebPage.rows.forEach(function (element, row) {
-          element.classList.toggle('cursor', cursor.visible && row === cursor.row);
-        });
-        screen.style.setProperty('--cursor-column', cursor.column);
-        screen.style.setProperty('--cursor-size', cursor.size);
-        screen.dataset.cursorRow = cursor.row;
-        screen.dataset.cursorCol = cursor.column;
-        screen.dataset.cursorVisible = cursor.visible;
-        screen.dataset.cursorSize = cursor.size;
+        WebPage.placeCursor(cursor);
       }
+    },
+
+    // The cursor element alone moves: a transform from the first cell to the bottom of
+    // its cell, in the console's own units.
+    placeCursor: function (cursor) {
+      var screen = WebPage.screen;
+      var element = WebPage.cursor;
+      var height = (1.25 * cursor.size) / 100;
+      element.hidden = !cursor.visible;
+      element.style.height = height + 'em';
+      element.style.transform =
+        'translate(' + cursor.column + 'ch, ' + (1.25 * (cursor.row + 1) - height) + 'em)';
+      screen.dataset.cursorRow = cursor.row;
+      screen.dataset.cursorCol = cursor.column;
+      screen.dataset.cursorVisible = cursor.visible;
+      screen.dataset.cursorSize = cursor.size;
     },
 
     // Resumes the program from its wait; it runs until it waits again or ends.
@@ -117,10 +125,15 @@ mergeInto(LibraryManager.library, {
         (locked('AltGraph') ? 0x80 : 0);
       // The console's keys are kept from the browser, so a real key's character is
       // never also typed into the text entry.
-      if (!WebPage.sendKey(event.type === 'keydown', event.keyCode, event.code, keyChar, modifiers)) {
+      var down = event.type === 'keydown';
+      if (!WebPage.sendKey(down, event.keyCode, event.code, keyChar, modifiers)) {
         event.preventDefault();
       }
-      WebPage.inputArrived();
+      // A release is read with the next press: the program takes presses only, and a
+      // wake for each release would run it for nothing.
+      if (down) {
+        WebPage.inputArrived();
+      }
     },
 
     // What an on-screen keyboard or input method did to the text entry, as keys: the
@@ -242,7 +255,7 @@ mergeInto(LibraryManager.library, {
       while (WebPage.rows.length < rows) {
         var element = document.createElement('div');
         element.className = 'row';
-        screen.insertBefore(element, WebPage.entry);
+        screen.insertBefore(element, WebPage.cursor);
         WebPage.rows.push(element);
       }
       while (WebPage.rows.length > rows) {
@@ -322,7 +335,10 @@ mergeInto(LibraryManager.library, {
       element.className = 'row';
       WebPage.rows.push(element);
     }
-    screen.replaceChildren.apply(screen, WebPage.rows.concat([entry]));
+    WebPage.cursor = document.createElement('div');
+    WebPage.cursor.id = 'cursor';
+    WebPage.cursor.hidden = true;
+    screen.replaceChildren.apply(screen, WebPage.rows.concat([WebPage.cursor, entry]));
     entry.value = '';
     delete screen.dataset.exitStatus;
     var listeners = new AbortController();
