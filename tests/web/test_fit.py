@@ -7,7 +7,7 @@ window, as the in-memory console shows the same game on a window of that size.""
 import unittest
 
 from phone_page import DEVICES, PhoneTest
-from web_page import oracle
+from web_page import WAIT_BOUND, oracle
 
 # Viewports that are no touch device: a desktop's window.
 DESKTOP = (1280, 900, 1)
@@ -92,10 +92,17 @@ class FitTest(PhoneTest):
             self.press_control(key.lower())
             self.wait_for_picture(screens[i + 1], f"upright, after key {i + 1} of {keys!r}")
         self.emulate("landscape phone")
-        size = self.driver.execute_script(
-            "const c = document.getElementById('console').style;"
-            "return c.getPropertyValue('--columns') + 'x' + c.getPropertyValue('--rows')")
-        self.assertNotEqual(size, self.window_size(upright), "the rotation changed no size")
+        sizes = {}
+
+        def resized(driver):
+            sizes["now"] = driver.execute_script(
+                "const c = document.getElementById('console').style;"
+                "return c.getPropertyValue('--columns') + 'x' + c.getPropertyValue('--rows')")
+            return sizes["now"] != self.window_size(upright)
+
+        self.assertTrue(self.waited(resized, WAIT_BOUND),
+                        f"the rotation changed no size: {sizes.get('now')}")
+        size = sizes["now"]
         sideways = self.wait_until(
             lambda s: {f"{len(row)}x{len(s['rows'])}" for row in s["rows"]} == {size},
             f"the {size} window painted whole")
