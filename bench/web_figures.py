@@ -4,7 +4,16 @@ make web; Debian's python3 has Selenium): transfer size, load to the difficulty 
 (from the network, the HTTP cache and the service worker's cache), key to painted
 screen, and processor time per ordinary turn inside the page.
 
-    /usr/bin/python3 bench/web_figures.py [--keys N] [--loads N] [--screenshot FILE.png]
+    /usr/bin/python3 bench/web_figures.py [--keys N] [--loads N] [--throttle RATE ...]
+                                          [--profile] [--screenshot FILE.png]
+
+With --throttle, the key and turn figures are measured once per rate of Chromium's
+CPU throttling (DevTools Emulation.setCPUThrottlingRate; 4 is a phone's processor
+next to this machine's), 1 meaning none.
+
+With --profile, a trace of the page's thread (DevTools Tracing, the timeline's
+categories) is taken across the keys of a game at each rate, and its time per key is
+printed by the trace's event names (each event's time includes the events inside it).
 
 With --screenshot, the first board of a game at difficulty 1 is saved as a picture of
 the window, and its rows as text beside it (FILE.txt), to set against a terminal's.
@@ -16,17 +25,21 @@ start), taken by a script the DevTools protocol installs before the page's own:
   rows the key changed (the frame whose callback changed them, or the next frame after
   a change made outside one); the end of a frame is the first task after it.
 Processor time is measured apart, on the page without that script:
-- turn: Performance.getMetrics' ScriptDuration and TaskDuration (script, style,
-  layout and paint on the page's thread) across a key whose turn only moved the
-  markers and the two frames after it, less the same two frames with no key.
+- turn: Performance.getMetrics' ScriptDuration, RecalcStyleDuration, LayoutDuration
+  and TaskDuration (all of the page's thread: script, style, layout, paint and the
+  rest) across a key whose turn only moved the markers and the two frames after it,
+  less the same two frames with no key.
 """
 
 import argparse
+import collections
 import gzip
+import json
 import os
 import statistics
 import sys
 import time
+import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
 
@@ -216,6 +229,20 @@ class Figures:
         values = self.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
         return {m["name"]: m["value"] for m in values}
 
+    def profile(self, count):
+        """The trace's time by event over count keys of games at difficulty 1, each key
+        followed by two frames."""
+        self.new_game()
+        trace = Trace(self.driver, self.session.url)
+        trace.start()
+        key, keys = "h", 0
+        while keys < count and not self.ended(self.screen()):
+            self.press(key)
+            self.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
+            key = "g" if key == "h" else "h"
+            keys += 1
+        return keys, main_thread_times(trace.end())
+
     def across(self, action):
         """The page thread's script, task, and style and layout time across the action
         and the two frames after it."""
@@ -224,8 +251,8 @@ class Figures:
         self.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
         after = self.metrics()
         spent = {m: after[m] - before[m] for m in before}
-        return (spent["ScriptDuration"], spent["TaskDuration"],
-                spent["RecalcStyleDuration"] + spent["LayoutDuration"])
+        return (spent["ScriptDuration"], spent["RecalcStyleDuration"], spent["LayoutDuration"],
+                spent["TaskDuration"])
 
     def turn_costs(self, count):
         """The time of ordinary turns, and that of two frames with no key."""
@@ -253,10 +280,72 @@ class Figures:
         return turns, frames
 
 
+# The trace's events of the page's thread that say where a turn's time goes.
+PROFILE_EVENTS = ("RunTask", "EvaluateScript", "EventDispatch", "FunctionCall", "TimerFire",
+                  "FireAnimationFrame", "ParseHTML", "UpdateLayoutTree", "Layout", "PrePaint",
+                  "Paint", "Layerize", "Commit", "MinorGC")
+
+
+class Trace:
+    """A trace of the page taken over a DevTools connection of its own (the driver's
+    commands return no events)."""
+
+    def __init__(self, driver, url):
+        import websocket  # python3-websocket, which Selenium brings
+
+        address = driver.capabilities["goog:chromeOptions"]["debuggerAddress"]
+        with urllib.request.urlopen(f"http://{address}/json") as response:
+            targets = json.load(response)
+        page = next(t for t in targets if t["type"] == "page" and t["url"].startswith(url))
+        # Without an Origin the browser takes the connection as a tool's, not a page's.
+        self.socket = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=60,
+                                                  suppress_origin=True)
+        self.sent = 0
+
+    def send(self, method, params=None):
+        self.sent += 1
+        self.socket.send(json.dumps({"id": self.sent, "method": method, "params": params or {}}))
+
+    def start(self):
+        self.send("Tracing.start", {"categories": "devtools.timeline,"
+                                    "disabled-by-default-devtools.timeline",
+                                    "transferMode": "ReportEvents"})
+
+    def end(self):
+        """The trace's events, once the browser has sent them all."""
+        self.send("Tracing.end")
+        events = []
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get("method") == "Tracing.dataCollected":
+                events.extend(message["params"]["value"])
+            elif message.get("method") == "Tracing.tracingComplete":
+                self.socket.close()
+                return events
+
+
+def main_thread_times(events):
+    """The renderer main thread's time by event name, in microseconds: wall time (which
+    the throttling stretches, as a slower processor would) and the thread's own
+    processor time (which it does not, and which other processes' load leaves alone)."""
+    threads = {(e["pid"], e["tid"]) for e in events
+               if e.get("name") == "thread_name" and e["args"].get("name") == "CrRendererMain"}
+    wall, own = collections.Counter(), collections.Counter()
+    for event in events:
+        if (event.get("pid"), event.get("tid")) in threads and event.get("ph") == "X":
+            wall[event["name"]] += event.get("dur", 0)
+            own[event["name"]] += event.get("tdur", 0)
+    return wall, own
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--loads", type=int, default=5)
     parser.add_argument("--keys", type=int, default=200)
+    parser.add_argument("--throttle", type=float, nargs="+", default=[1],
+                        help="CPU throttling rates to measure keys and turns at")
+    parser.add_argument("--profile", action="store_true",
+                        help="the page thread's time per key by trace event, at each rate")
     parser.add_argument("--screenshot", help="PNG file for the first board")
     args = parser.parse_args()
 
@@ -280,22 +369,41 @@ def main():
             print(f"load to painted prompt, {label}: median {statistics.median(times):.1f} ms "
                   f"of {args.loads} ({', '.join(f'{t:.1f}' for t in times)}) (goal 300 ms)")
 
-        latencies = figures.latencies(args.keys)
-        print(f"key to painted screen, {len(latencies)} keys: median "
-              f"{statistics.median(latencies):.2f} ms, p99 {percentile(latencies, 0.99):.2f} ms, "
-              f"max {max(latencies):.2f} ms (goals 16.7 and 33.4 ms)")
-
+        for rate in args.throttle:
+            figures.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": rate})
+            latencies = figures.latencies(args.keys)
+            print(f"key to painted screen, CPU throttled {rate:g}x, {len(latencies)} keys: median "
+                  f"{statistics.median(latencies):.2f} ms, p99 "
+                  f"{percentile(latencies, 0.99):.2f} ms, max {max(latencies):.2f} ms "
+                  f"(goals 16.7 and 33.4 ms)")
         figures.measure(False)
-        turns, frames = figures.turn_costs(args.keys)
         us = 1e6
-        names = ("script", "task (script, style, layout, paint)", "style and layout")
-        print(f"page thread's time per ordinary turn ({len(turns)} turns), less two frames "
-              f"without a key:")
-        for i, name in enumerate(names):
-            turn = statistics.median(t[i] for t in turns)
-            frame = statistics.median(f[i] for f in frames)
-            print(f"  {name}: median {(turn - frame) * us:.0f} us "
-                  f"(with the frames {turn * us:.0f} us, the frames alone {frame * us:.0f} us)")
+        names = ("script", "style", "layout", "task (all of the thread)")
+        for rate in args.throttle:
+            figures.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": rate})
+            turns, frames = figures.turn_costs(args.keys)
+            print(f"page thread's time per ordinary turn, CPU throttled {rate:g}x "
+                  f"({len(turns)} turns), less two frames without a key:")
+            for i, name in enumerate(names):
+                turn = statistics.median(t[i] for t in turns)
+                frame = statistics.median(f[i] for f in frames)
+                print(f"  {name}: median {(turn - frame) * us:.0f} us "
+                      f"(with the frames {turn * us:.0f} us, the frames alone {frame * us:.0f} us)")
+            rest = statistics.median(t[3] - t[0] - t[1] - t[2] for t in turns)
+            rest_frames = statistics.median(f[3] - f[0] - f[1] - f[2] for f in frames)
+            print(f"  the rest (paint, compositing, tasks' own): median "
+                  f"{(rest - rest_frames) * us:.0f} us")
+        if args.profile:
+            for rate in args.throttle:
+                figures.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": rate})
+                keys, (wall, own) = figures.profile(args.keys)
+                print(f"profile of the page's thread, CPU throttled {rate:g}x, per key over "
+                      f"{keys} keys (events inside others counted in both), wall and "
+                      f"thread time:")
+                for name in PROFILE_EVENTS:
+                    if wall[name]:
+                        print(f"  {name:18} {wall[name] / keys:7.0f} us {own[name] / keys:7.0f} us")
+        figures.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
         if args.screenshot:
             figures.driver.set_window_size(1000, 760)
             figures.new_game()

@@ -51,6 +51,11 @@ int web_key(int down, int key_code, std::uint32_t code_length, std::uint32_t key
   return process_console->key_event(key) ? 1 : 0;
 }
 
+// The page's room for the console's window changed: columns by rows cells.
+void web_resize(int columns, int rows) {
+  process_console->resize(static_cast<std::int16_t>(columns), static_cast<std::int16_t>(rows));
+}
+
 // Pasted text: the first length bytes of the text buffer, UTF-8.
 void web_paste(std::uint32_t length) {
   process_console->paste(std::string_view(page_text).substr(0, length));

@@ -3,6 +3,8 @@
 // picture marks the page behind, so an update with nothing to do costs nothing.
 #include "platform/web/web_console.h"
 
+#include <algorithm>
+
 #include "platform/web/web_page.h"
 #include "platform/web/web_row.h"
 
@@ -99,6 +101,27 @@ void WebConsole::update() {
     shown_cursor_ = cursor;
     page_cursor(cursor.row, cursor.column, cursor.visible ? 1 : 0, static_cast<int>(cursor.size));
   }
+}
+
+void WebConsole::resize(std::int16_t columns, std::int16_t rows) {
+  const ConsoleRect window = memory_.window();
+  if (columns < 1 || rows < 1 ||
+      (window.left == 0 && window.top == 0 && window.right == columns - 1 &&
+       window.bottom == rows - 1)) {
+    return;
+  }
+  const std::int16_t width = std::max(columns, memory_.width());
+  const std::int16_t height = std::max(rows, memory_.height());
+  if (width != memory_.width() || height != memory_.height()) {
+    memory_.set_buffer_size(width, height);
+  }
+  memory_.set_window(
+      {0, 0, static_cast<std::int16_t>(columns - 1), static_cast<std::int16_t>(rows - 1)});
+  page_current_ = false;
+  InputRecord record;
+  record.event_type = EVENT_WINDOW_BUFFER_SIZE;
+  record.buffer_size = {memory_.width(), memory_.height()};
+  memory_.queue_record(record);
 }
 
 // The model's record of changed rows says which rows to hand over; a window that moved

@@ -4,8 +4,9 @@
 // screen call goes to it. The page is brought in line with it whenever the program is
 // about to wait: the rows that changed are handed over as HTML, and the page paints
 // them in its next frame. The page's key and paste events become input records; every
-// wait yields to the page until input arrives or its time is up. The console is
-// 80 by 25 and stays so; both standard streams are the console.
+// wait yields to the page until input arrives or its time is up. The console starts
+// 80 by 25; the page may give its window another size for the room it has, as a
+// terminal's window is resized. Both standard streams are the console.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,12 @@ public:
   void paste(std::string_view utf8);
   // Brings the page in line with the console: the rows that changed and the cursor.
   void update();
+  // The page's room for the window changed: the window becomes columns by rows at the
+  // buffer's top-left, the buffer grows to hold it and never shrinks (a window grown
+  // back shows the picture again), and the program is told by a window size record,
+  // as a terminal's resize tells it. The page shows the new window whole at the next
+  // update. A size the console already has changes nothing.
+  void resize(std::int16_t columns, std::int16_t rows);
 
   ConsoleHandle get_std_handle(StdStream which) override;
   bool get_console_mode(ConsoleHandle handle, std::uint32_t& mode) override;

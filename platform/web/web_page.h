@@ -7,7 +7,8 @@
 extern "C" {
 
 // Makes the console area rows rows high, takes its key and paste events from now on
-// and gives it focus.
+// and gives it focus. The page may size the console's window to its room before it
+// returns, and whenever that room changes later (web_resize).
 void page_start(int rows);
 // Row (0-based, within the window) is to show this HTML from the next frame on.
 void page_row(int row, const char* html, std::uint32_t length);

@@ -5,10 +5,13 @@
 //
 //   web_game_oracle difficulty ENDING   the difficulty to type for a game to ENDING
 //                                       (quit, catch or escape)
-//   web_game_oracle game ENDING         reads the first board's rows, prints the plan
+//   web_game_oracle game ENDING [WxH]   reads the first board's rows, prints the plan
 //                                       ({"keys": ..., "closing": ...}, or {"keys": null,
 //                                       "why": ...}) and then each screen: the board,
-//                                       after each key, after the closing line
+//                                       after each key, after the closing line; on a
+//                                       window of W by H cells at the top-left of the
+//                                       80 by 25 buffer when given, as a page sized
+//                                       to a small screen has it
 //   web_game_oracle keys                reads one case a line, prints its records
 //
 // A key case is a list of steps: "+shift" / "-shift" press or release a modifier
@@ -90,9 +93,12 @@ MemoryConsole* game_console = nullptr;
 
 // Replays the planned game on the in-memory console, seeded as the page's game was,
 // printing every screen the page must show. Ends through the game's own exit.
-[[noreturn]] void replay(const Script& script, const std::string& keys, std::uint64_t clock_ms) {
+[[noreturn]] void replay(const Script& script, const std::string& keys, std::uint64_t clock_ms,
+                         ConsoleCoord window) {
   game_console = new MemoryConsole(80, 25);
   MemoryConsole& console = *game_console;
+  console.set_window(
+      {0, 0, static_cast<std::int16_t>(window.x - 1), static_cast<std::int16_t>(window.y - 1)});
   platform_install(game_console);
   reset_process_records();
   console.set_clock_ms(clock_ms);
@@ -131,7 +137,7 @@ MemoryConsole* game_console = nullptr;
   std::_Exit(1);
 }
 
-int plan_game(const Script& script) {
+int plan_game(const Script& script, ConsoleCoord window) {
   Screen board;
   for (std::string row; std::getline(std::cin, row);) {
     board.push_back(row);
@@ -149,7 +155,7 @@ int plan_game(const Script& script) {
   }
   print_line("{\"keys\":" + json_string(*keys) + ",\"closing\":" + json_string(CLOSING_LINE) +
              ",\"clock_ms\":" + std::to_string(clock_ms) + "}");
-  replay(script, *keys, clock_ms);
+  replay(script, *keys, clock_ms, window);
 }
 
 // --- Key records -------------------------------------------------------------------
@@ -300,10 +306,16 @@ int main(int argc, char** argv) {
     print_line(json_string(script->difficulty));
     return 0;
   }
-  if (script != nullptr && mode == "game") {
-    return plan_game(*script);
+  ConsoleCoord window{80, 25};
+  if (argc > 3 && std::sscanf(argv[3], "%hdx%hd", &window.x, &window.y) != 2) {
+    window = {0, 0};
   }
-  std::fputs("usage: web_game_oracle difficulty|game quit|catch|escape, or web_game_oracle keys\n",
+  if (script != nullptr && mode == "game" && window.x >= 1 && window.x <= 80 && window.y >= 1 &&
+      window.y <= 25) {
+    return plan_game(*script, window);
+  }
+  std::fputs("usage: web_game_oracle difficulty quit|catch|escape, web_game_oracle game "
+             "quit|catch|escape [WxH], or web_game_oracle keys\n",
              stderr);
   return 2;
 }

@@ -108,6 +108,67 @@ TEST_F(WebConsoleTest, TheCursorIsHandedOverWhenItChanges) {
   EXPECT_EQ(page.cursors, expected);
 }
 
+// The page's room changes as a terminal's window does: the window shows the top-left
+// of the buffer, which keeps what a smaller window hides, and the program is told.
+TEST_F(WebConsoleTest, AResizeShowsTheNewWindowWholeAndTellsTheProgram) {
+  write(0, 0, "Difficulty (1-10): ");
+  write(19, 20, "K");
+  write(70, 24, "corner");
+  console.update();
+  rows_handed_over();
+
+  // The window's size in cells and what the row elements show after each resize.
+  struct Case {
+    std::int16_t columns;
+    std::int16_t rows;
+    bool told;
+  };
+  const Case cases[] = {
+      {31, 22, true},  // a phone held upright: the board's room only
+      {31, 22, false}, // the same size again changes nothing
+      {80, 25, true},  // grown back: the hidden cells show again
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " by " + std::to_string(c.rows));
+    console.resize(c.columns, c.rows);
+    console.update();
+    if (!c.told) {
+      EXPECT_EQ(rows_handed_over(), std::vector<int>{}) << "no change, nothing handed over";
+      InputRecord record;
+      std::uint32_t count = 0;
+      ASSERT_TRUE(console.peek_input(IN, &record, 1, count));
+      EXPECT_EQ(count, 0u) << "no window size record";
+      continue;
+    }
+    ConsoleBufferInfo info;
+    ASSERT_TRUE(console.get_screen_buffer_info(OUT, info));
+    EXPECT_EQ(info.window.right, c.columns - 1);
+    EXPECT_EQ(info.window.bottom, c.rows - 1);
+    EXPECT_EQ(info.size.x, WebConsole::WIDTH) << "the buffer never shrinks";
+    EXPECT_EQ(info.size.y, WebConsole::HEIGHT);
+    ASSERT_EQ(page.rows.size(), static_cast<std::size_t>(c.rows)) << "every row of the window";
+    std::vector<ConsoleCell> cells(static_cast<std::size_t>(c.columns));
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      cells[i].ch = static_cast<std::uint8_t>(i == 19 ? 'K' : ' ');
+      cells[i].attributes = 7;
+    }
+    std::string html;
+    web_row_html(cells.data(), cells.size(), html);
+    EXPECT_EQ(page.rows[20].html, html) << "row 20, cut to the window's width";
+    EXPECT_EQ(page.rows.back().row, c.rows - 1);
+    EXPECT_EQ(page.rows.back().html.find("corner") != std::string::npos, c.columns == 80);
+    rows_handed_over();
+
+    InputRecord record;
+    std::uint32_t count = 0;
+    ASSERT_TRUE(console.read_input(IN, &record, 1, count));
+    EXPECT_EQ(record.event_type, EVENT_WINDOW_BUFFER_SIZE);
+    EXPECT_EQ(record.buffer_size.x, WebConsole::WIDTH);
+    EXPECT_EQ(record.buffer_size.y, WebConsole::HEIGHT);
+  }
+  EXPECT_TRUE(page.queued.empty()) << "a window size record is no key in the trace";
+}
+
 TEST_F(WebConsoleTest, WaitsYieldToThePageAfterHandingOverThePicture) {
   struct Case {
     const char* name;
