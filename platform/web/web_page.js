@@ -105,8 +105,10 @@ mergeInto(LibraryManager.library, {
       WebPage.activated = true;
       // An input method's keys make up a character, and an on-screen keyboard that
       // names no key (Android's 229) delivers its text as an edit: neither is a key
-      // of the console's, and the browser is left to do the edit.
-      if (event.isComposing || event.keyCode === 229 || event.key === 'Unidentified') {
+      // of the console's, and the browser is left to do the edit. A key whose value the
+      // browser cannot name but whose place it can (WebKitGTK's Shift+Tab) is a key.
+      var unnamed = event.key === 'Unidentified' && !event.code;
+      if (event.isComposing || event.keyCode === 229 || unnamed) {
         return;
       }
       var characters = Array.from(event.key);
@@ -203,7 +205,8 @@ mergeInto(LibraryManager.library, {
     // or more (at most 20px), else as many cells as fit (never under the board's 31 by
     // 22, never over 80 by 25) at the largest size the board's cells allow. A new size
     // reaches the program as a window resize. A desktop's window, which its user sizes
-    // at will, keeps 80 by 25 cells and fits them at 8px to 20px, scrolling below that.
+    // at will, keeps 80 by 25 cells at the page style's size (8px to 20px, scrolling
+    // below that).
     fit: function () {
       WebPage.fitAsked = false;
       if (WebPage.listeners.signal.aborted) {
@@ -236,10 +239,9 @@ mergeInto(LibraryManager.library, {
       };
       var columns = 80;
       var rows = 25;
-      var size = Math.floor(sizeFor(columns, rows));
-      if (!matchMedia('(pointer: coarse)').matches) {
-        size = Math.max(8, size);
-      } else if (size < 12) {
+      var touch = matchMedia('(pointer: coarse)').matches;
+      var size = touch ? Math.floor(sizeFor(columns, rows)) : 0;
+      if (touch && size < 12) {
         size = Math.max(8, Math.floor(sizeFor(31, 22)));
         columns = Math.min(80, Math.max(31, Math.floor((width / size - padX) / cell)));
         rows = Math.min(25, Math.max(22, Math.floor((height / size - padY) / 1.25)));
@@ -249,7 +251,9 @@ mergeInto(LibraryManager.library, {
         return;
       }
       WebPage.size = { columns: columns, rows: rows, font: size };
-      screen.style.fontSize = size + 'px';
+      // A desktop's font size is the page style's, which sized the console's box before
+      // the program ran: set here too, the box would move once the program started.
+      screen.style.fontSize = touch ? size + 'px' : '';
       screen.style.setProperty('--columns', columns);
       screen.style.setProperty('--rows', rows);
       while (WebPage.rows.length < rows) {
