@@ -14,8 +14,6 @@
 namespace {
 
 constexpr std::size_t QUEUE_CAPACITY = KEY_QUEUE_SLOTS - 1;
-constexpr std::uint16_t VK_NUMPAD0 = 0x60;
-constexpr std::uint16_t VK_MENU = 0x12; // the Alt key
 constexpr std::uint16_t SCAN_ALT = 0x38;
 // Above the translation table's scan codes: such a key gives its character as it is,
 // and nothing when it has none.
@@ -57,7 +55,7 @@ struct Model {
       return;
     }
     const KeyEventRecord& key = record.key;
-    const bool digit = key.virtual_key >= VK_NUMPAD0 && key.virtual_key <= VK_NUMPAD0 + 9;
+    const bool digit = key.virtual_key >= VKEY_NUMPAD0 && key.virtual_key <= VKEY_NUMPAD0 + 9;
     const bool composing = digit && alt_alone(key.control_state);
     if (!key.key_down) {
       if (!composing) {
@@ -66,7 +64,7 @@ struct Model {
       return;
     }
     if (composing) {
-      composition = composition * 10 + (key.virtual_key - VK_NUMPAD0);
+      composition = composition * 10 + (key.virtual_key - VKEY_NUMPAD0);
     } else if (key.ascii_char != 0) {
       composition = 0;
       append(key.ascii_char);
@@ -239,13 +237,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     case Op::alt_digit: {
       const auto digit = data.ConsumeIntegralInRange<std::uint16_t>(0, 9);
       const InputRecord record =
-          key_record(data.ConsumeBool(), VK_NUMPAD0 + digit, SCAN_UNTABLED, 0, KEYSTATE_LEFT_ALT);
+          key_record(data.ConsumeBool(), VKEY_NUMPAD0 + digit, SCAN_UNTABLED, 0, KEYSTATE_LEFT_ALT);
       console.queue_record(record);
       model.pending.push_back(record);
       break;
     }
     case Op::alt_release: {
-      const InputRecord record = key_record(false, VK_MENU, SCAN_ALT, 0, 0);
+      const InputRecord record = key_record(false, VKEY_MENU, SCAN_ALT, 0, 0);
       console.queue_record(record);
       model.pending.push_back(record);
       break;

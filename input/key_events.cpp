@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr std::uint16_t VK_NUMPAD0 = 0x60;
-constexpr std::uint16_t VK_NUMPAD9 = 0x69;
-
 // The decimal number typed so far on the keypad while Alt alone is held. Unsigned so
 // that a long run of digits wraps instead of overflowing; only its low byte is used.
 std::uint32_t alt_keypad_value = 0;
@@ -17,7 +14,7 @@ bool alt_alone(std::uint32_t state) {
 }
 
 bool keypad_digit(std::uint16_t vk) {
-  return vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9;
+  return vk >= VKEY_NUMPAD0 && vk <= VKEY_NUMPAD9;
 }
 
 // Once Alt is no longer held alone, the digits typed with it make one character.
@@ -45,7 +42,7 @@ KeyCode key_handle_event(const KeyEventRecord& event) {
   const KeyCode code =
       key_translate(event.ascii_char, event.virtual_scan, event.virtual_key, event.control_state);
   if (composing) {
-    alt_keypad_value = alt_keypad_value * 10 + (event.virtual_key - VK_NUMPAD0);
+    alt_keypad_value = alt_keypad_value * 10 + (event.virtual_key - VKEY_NUMPAD0);
     return code;
   }
   if (code != KEY_NONE) {

@@ -67,6 +67,17 @@ constexpr std::uint32_t KEYSTATE_SCROLL_LOCK = 0x0040;
 constexpr std::uint32_t KEYSTATE_CAPS_LOCK = 0x0080;
 constexpr std::uint32_t KEYSTATE_ENHANCED = 0x0100;
 
+// Virtual-key codes the records carry that code names (the layout's table holds the
+// rest). Named apart from the system's own VK_ macros, which a Windows build sees too.
+constexpr std::uint16_t VKEY_CANCEL = 0x03; // Break, with Ctrl
+constexpr std::uint16_t VKEY_BACK = 0x08;
+constexpr std::uint16_t VKEY_TAB = 0x09;
+constexpr std::uint16_t VKEY_RETURN = 0x0D;
+constexpr std::uint16_t VKEY_MENU = 0x12; // the Alt key
+constexpr std::uint16_t VKEY_ESCAPE = 0x1B;
+constexpr std::uint16_t VKEY_NUMPAD0 = 0x60; // the keypad's digits run on to 0x69
+constexpr std::uint16_t VKEY_NUMPAD9 = 0x69;
+
 struct KeyEventRecord {
   bool key_down = false;
   std::uint16_t repeat_count = 0;

@@ -247,8 +247,8 @@ std::uint8_t us_unshifted_char(std::uint32_t virtual_key) {
   default:
     break;
   }
-  if (virtual_key >= 0x60 && virtual_key <= 0x69) {
-    return static_cast<std::uint8_t>('0' + (virtual_key - 0x60));
+  if (virtual_key >= VKEY_NUMPAD0 && virtual_key <= VKEY_NUMPAD9) {
+    return static_cast<std::uint8_t>('0' + (virtual_key - VKEY_NUMPAD0));
   }
   for (const CharKey& key : CHAR_KEYS) {
     if (key.virtual_key == virtual_key) {
@@ -257,6 +257,10 @@ std::uint8_t us_unshifted_char(std::uint32_t virtual_key) {
     }
   }
   return 0;
+}
+
+std::uint32_t us_map_virtual_key(std::uint32_t code, std::uint32_t map_type) {
+  return map_type == MAP_VK_TO_CHAR ? us_unshifted_char(code) : 0;
 }
 
 void us_press(const KeyStroke& stroke, std::vector<InputRecord>& records) {

@@ -1,7 +1,7 @@
 // The US keyboard layout as a console reports its keys: the virtual-key code, the
 // scan code (set 1) and the character of each key with the modifiers held. The
-// in-memory console types with it; the terminal backend names the keys a terminal
-// sends with it.
+// in-memory console types with it, the model-backed consoles map keys with it and the
+// terminal and web backends name the keys they are sent with it.
 #pragma once
 
 #include <cstdint>
@@ -86,6 +86,10 @@ std::uint8_t us_ctrl_char(std::uint8_t typed);
 
 // The unshifted character of a virtual key (letters upper case), 0 if it has none.
 std::uint8_t us_unshifted_char(std::uint32_t virtual_key);
+
+// map_virtual_key on this layout: with MAP_VK_TO_CHAR the key's unshifted character,
+// 0 for every other mapping.
+std::uint32_t us_map_virtual_key(std::uint32_t code, std::uint32_t map_type);
 
 // Appends the two key records of one press of stroke's key: down, then up.
 void us_press(const KeyStroke& stroke, std::vector<InputRecord>& records);

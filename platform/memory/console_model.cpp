@@ -172,6 +172,15 @@ void ConsoleModel::clear_changes() {
   changes_.clear();
   rows_moved_ = false;
   all_changed_ = false;
+  cleared_window_ = window_;
+  cleared_cursor_ = cursor_;
+  cleared_cursor_info_ = cursor_info_;
+}
+
+bool ConsoleModel::changed() const {
+  return all_changed_ || !changes_.empty() || window_ != cleared_window_ ||
+         cursor_ != cleared_cursor_ || cursor_info_.visible != cleared_cursor_info_.visible ||
+         cursor_info_.size != cleared_cursor_info_.size;
 }
 
 std::string ConsoleModel::row_text(std::int16_t y) const {
@@ -269,8 +278,8 @@ void ConsoleModel::mark_changed(int y, int x_first, int x_last) {
 
 void ConsoleModel::mark_written(int y, int x_first, int x_last) {
   mark_changed(y, x_first, x_last);
-  // Once every cell is known (always, unless a terminal backend asked otherwise)
-  // this costs nothing.
+  // Once every cell is known (always, unless a presenter of a real terminal asked
+  // otherwise) this costs nothing.
   if (unknown_cells_ == 0) {
     return;
   }

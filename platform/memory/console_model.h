@@ -1,8 +1,8 @@
 // A console held in memory: a screen buffer of cells, a window into it, a cursor and
 // its visibility, the text attribute, the handles' modes and the queue of input
 // records, with the screen calls of the platform interface answered on them as a real
-// console answers them. The terminal backend keeps its truth in one; the scripted test
-// console is built on one.
+// console answers them. The model-backed consoles (the terminal's, the page's) keep
+// their truth in one; the scripted test console is built on one.
 #pragma once
 
 #include <cstdint>
@@ -45,8 +45,8 @@ public:
   bool input_redirected() const;
   ConsoleCell cell(std::int16_t x, std::int16_t y) const;
   // Whether the cell has been written or filled since set_cells_unknown (a scroll moves
-  // the flags with the cells and makes the cells it fills known): the terminal backend
-  // never blanks cells of the real terminal that the program has not touched. Every
+  // the flags with the cells and makes the cells it fills known): a presenter never
+  // blanks cells of a real terminal that the program has not touched. Every
   // cell is known on a fresh console.
   bool cell_known(std::int16_t x, std::int16_t y) const;
   void set_cells_unknown();
@@ -66,8 +66,8 @@ public:
   // looks only at that: the buffer rows whose cells were written, filled or moved, with
   // the first and last cell changed in each; whether rows moved (a scroll); whether
   // every row may have changed (a fresh model, a new buffer size, the whole buffer
-  // scrolled, cells made unknown). A window moved or a cursor set is not recorded: a
-  // reader compares those itself.
+  // scrolled, cells made unknown); and whether anything a reader shows differs at all,
+  // the window and the cursor included.
   struct RowChange {
     std::int16_t y;
     std::int16_t first;
@@ -78,6 +78,10 @@ public:
   const std::vector<RowChange>& changed_rows() const { return changes_; }
   bool rows_moved() const { return rows_moved_; }
   bool all_changed() const { return all_changed_; }
+  // Rows changed, or the window, the cursor's cell, its visibility or its size differs
+  // from what it was at clear_changes (moved and moved back is no change): false means
+  // a reader that showed the console then shows it now.
+  bool changed() const;
   void clear_changes();
 
   // --- The platform calls answered on the model ----------------------------------
@@ -151,6 +155,10 @@ private:
   std::vector<int> change_index_;
   bool rows_moved_ = false;
   bool all_changed_ = true;
+  // The window and cursor at clear_changes, for changed().
+  ConsoleRect cleared_window_;
+  ConsoleCoord cleared_cursor_;
+  ConsoleCursorInfo cleared_cursor_info_;
 
   ConsoleRect window_;
   ConsoleCoord cursor_;

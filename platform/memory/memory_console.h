@@ -2,7 +2,9 @@
 // input, a virtual clock, control events, call counts and injected failures. It
 // behaves as a real console does for every call of the platform interface, so the
 // runtime can be run and observed without a terminal. Tests, benchmarks and fuzz
-// targets install one.
+// targets install one. It is no model-backed console: it shows nothing and has no input
+// source to pump, and each of its calls is counted and can fail on its own, so it
+// answers every call itself; it keeps the same key mapping and control-handler chain.
 #pragma once
 
 #include <array>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "platform/console_platform.h"
+#include "platform/control_handlers.h"
 #include "platform/memory/console_model.h"
 #include "platform/us_keyboard.h"
 
@@ -159,7 +162,7 @@ private:
   std::string stdin_bytes_;
   std::size_t stdin_read_ = 0;
   std::uint64_t empty_peeks_ = 0;
-  std::vector<ConsoleCtrlHandler> ctrl_handlers_;
+  ControlHandlers ctrl_handlers_;
   std::function<void()> starvation_handler_;
 
   std::uint64_t clock_ms_ = 0;

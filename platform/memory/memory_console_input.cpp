@@ -106,16 +106,9 @@ void MemoryConsole::feed_stdin(std::string_view bytes) {
 }
 
 void MemoryConsole::raise_control_event(std::uint32_t control_type) {
-  // The handlers run on a thread of their own, as the system calls them; the copy
-  // keeps the list stable while they run.
-  const std::vector<ConsoleCtrlHandler> handlers = ctrl_handlers_;
-  std::thread handler_thread([&handlers, control_type] {
-    for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) {
-      if ((*it)(control_type)) {
-        return;
-      }
-    }
-  });
+  // The handlers run on a thread of their own, as the system calls them.
+  std::thread handler_thread(
+      [this, control_type] { control_handlers_call(ctrl_handlers_, control_type); });
   handler_thread.join();
 }
 
@@ -155,27 +148,12 @@ bool MemoryConsole::read_input(ConsoleHandle handle, InputRecord* records, std::
 }
 
 bool MemoryConsole::set_ctrl_handler(ConsoleCtrlHandler handler, bool add) {
-  if (injected_failure(ConsoleCall::set_ctrl_handler) || handler == nullptr) {
-    return false;
-  }
-  if (add) {
-    ctrl_handlers_.push_back(handler);
-    return true;
-  }
-  // Removing takes away the newest registration of that handler.
-  const auto found = std::find(ctrl_handlers_.rbegin(), ctrl_handlers_.rend(), handler);
-  if (found == ctrl_handlers_.rend()) {
-    return false;
-  }
-  ctrl_handlers_.erase(std::next(found).base());
-  return true;
+  return !injected_failure(ConsoleCall::set_ctrl_handler) &&
+         control_handlers_set(ctrl_handlers_, handler, add);
 }
 
 std::uint32_t MemoryConsole::map_virtual_key(std::uint32_t code, std::uint32_t map_type) {
-  if (injected_failure(ConsoleCall::map_virtual_key) || map_type != MAP_VK_TO_CHAR) {
-    return 0;
-  }
-  return us_unshifted_char(code);
+  return injected_failure(ConsoleCall::map_virtual_key) ? 0 : us_map_virtual_key(code, map_type);
 }
 
 std::size_t MemoryConsole::read_stdin(void* buffer, std::size_t count) {

@@ -49,7 +49,7 @@ ConsoleModel start_model(bool output_terminal) {
   if (!output_terminal || !terminal_size(STDOUT_FILENO, size)) {
     size = FALLBACK_SIZE;
   }
-  return ConsoleModel(size.width, size.height);
+  return {size.width, size.height};
 }
 
 // A standard descriptor that was closed when the program started is opened on
@@ -83,12 +83,15 @@ std::string margins_reset(int height) {
 
 } // namespace
 
+// The model is made once the streams are known (the fallback size until then).
 PosixConsole::PosixConsole()
-    : input_terminal_(open_closed_standard_streams() && isatty(STDIN_FILENO) == 1),
+    : ModelConsole(FALLBACK_SIZE.width, FALLBACK_SIZE.height),
+      input_terminal_(open_closed_standard_streams() && isatty(STDIN_FILENO) == 1),
       caps_(terminal_caps_from_environment()),
       output_terminal_(isatty(STDOUT_FILENO) == 1 && caps_.screen), utf8_(locale_is_utf8()),
-      memory_(start_model(output_terminal_)), renderer_(utf8_, caps_), decoder_(utf8_),
-      input_fd_(input_terminal_ ? STDIN_FILENO : -1), last_read_ms_(monotonic_ms()) {
+      renderer_(utf8_, caps_), decoder_(utf8_), input_fd_(input_terminal_ ? STDIN_FILENO : -1),
+      last_read_ms_(monotonic_ms()) {
+  memory_ = start_model(output_terminal_);
   memory_.set_output_redirected(!output_terminal_);
   memory_.set_input_redirected(!input_terminal_);
   std::string enter;

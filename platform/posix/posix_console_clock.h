@@ -1,8 +1,6 @@
-// What the files of the terminal backend share: its clock, the test of a poll
-// result, the bound on records held.
+// What the files of the terminal backend share: its clock, the test of a poll result.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <poll.h>
@@ -24,7 +22,3 @@ inline std::uint64_t monotonic_ms() {
 inline bool readable(const pollfd& p) {
   return (p.revents & POLLIN) != 0;
 }
-
-// Records wait in memory until the program takes them; past this many the terminal's
-// bytes stay in the terminal until it does, so a long paste cannot fill memory.
-constexpr std::size_t RECORDS_HELD_MAX = 4096;

@@ -1,5 +1,5 @@
 // The input side of the terminal backend: reading the terminal, what its keys do,
-// the input record calls, redirected standard input.
+// the wait for input, control handlers, redirected standard input.
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
@@ -11,11 +11,8 @@
 #include "platform/posix/posix_console_clock.h"
 #include "platform/posix/terminal_control.h"
 #include "platform/posix/terminal_signals.h"
-#include "platform/us_keyboard.h"
 
 namespace {
-
-constexpr std::uint16_t VK_CANCEL = 0x03; // Ctrl+Break
 
 bool ctrl_held(const KeyEventRecord& key) {
   return (key.control_state & (KEYSTATE_LEFT_CTRL | KEYSTATE_RIGHT_CTRL)) != 0;
@@ -47,7 +44,6 @@ void PosixConsole::pump() {
   }
   if (signals_take_repaint()) {
     renderer_.invalidate();
-    screen_changed_ = true;
   }
 }
 
@@ -94,19 +90,19 @@ void PosixConsole::read_terminal(DecodedInput& decoded) {
 }
 
 // What a key of the terminal does before it is a key: with processed input, Ctrl+C and
-// Ctrl+Break (the terminal's interrupt and quit keys, which raw mode delivers as
-// bytes 3 and 0x1C) are control events; Ctrl+Z suspends the program as the
-// terminal's suspend key would.
+// Ctrl+Break are control events, as on every console, and so is the terminal's quit
+// key Ctrl+\ (raw mode delivers the interrupt and quit keys as bytes 3 and 0x1C), as
+// Ctrl+Break; Ctrl+Z suspends the program as the terminal's suspend key would.
 PosixConsole::KeyAction PosixConsole::key_action(const InputRecord& record, bool processed) {
   if (record.event_type != EVENT_KEY) {
     return KeyAction::queue;
   }
   const KeyEventRecord& key = record.key;
-  if (processed && (key.virtual_key == VK_CANCEL || (key.ascii_char == 0x1C && ctrl_held(key)))) {
-    return KeyAction::control_break;
+  if (const auto control = control_event(key); processed && control) {
+    return *control == CONTROL_C ? KeyAction::control_c : KeyAction::control_break;
   }
-  if (processed && key.ascii_char == 3 && ctrl_held(key)) {
-    return KeyAction::control_c;
+  if (processed && key.ascii_char == 0x1C && ctrl_held(key)) {
+    return KeyAction::control_break;
   }
   if (key.ascii_char == 0x1A && ctrl_held(key)) {
     return KeyAction::suspend;
@@ -159,44 +155,12 @@ void PosixConsole::terminal_gone() {
   signals_post_control(CONTROL_CLOSE);
 }
 
-bool PosixConsole::processed_input() {
-  std::uint32_t mode = 0;
-  return memory_.get_console_mode(ConsoleModel::INPUT_HANDLE, mode) &&
-         (mode & MODE_PROCESSED_INPUT) != 0;
-}
-
-bool PosixConsole::peek_input(ConsoleHandle handle, InputRecord* records, std::uint32_t length,
-                              std::uint32_t& count) {
-  pump();
-  const bool ok = memory_.peek_input(handle, records, length, count);
-  if (!ok || count == 0) {
-    update();
-  }
-  return ok;
-}
-
-bool PosixConsole::read_input(ConsoleHandle handle, InputRecord* records, std::uint32_t length,
-                              std::uint32_t& count) {
-  if (!input_terminal_) {
-    count = 0;
-    return false;
-  }
-  for (;;) {
-    pump();
-    if (memory_.pending_records() > 0) {
-      return memory_.read_input(handle, records, length, count);
-    }
-    update();
-    wait(-1);
-  }
+void PosixConsole::wait_for_input() {
+  wait(-1);
 }
 
 bool PosixConsole::set_ctrl_handler(ConsoleCtrlHandler handler, bool add) {
   return control_set_handler(handler, add);
-}
-
-std::uint32_t PosixConsole::map_virtual_key(std::uint32_t code, std::uint32_t map_type) {
-  return map_type == MAP_VK_TO_CHAR ? us_unshifted_char(code) : 0;
 }
 
 std::size_t PosixConsole::read_stdin(void* buffer, std::size_t count) {

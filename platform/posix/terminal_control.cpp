@@ -3,39 +3,19 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <iterator>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
+#include "platform/control_handlers.h"
 #include "platform/posix/terminal_io.h"
 #include "platform/posix/terminal_signals.h"
 
 namespace {
 
-std::mutex& handlers_lock() {
-  static std::mutex lock;
-  return lock;
-}
-
-std::vector<ConsoleCtrlHandler>& handlers() {
-  static auto* list = new std::vector<ConsoleCtrlHandler>; // lives until the process ends
-  return *list;
-}
-
-bool call_handlers(std::uint32_t control_type) {
-  std::vector<ConsoleCtrlHandler> newest_first;
-  {
-    const std::lock_guard guard(handlers_lock());
-    newest_first.assign(handlers().rbegin(), handlers().rend());
-  }
-  for (const ConsoleCtrlHandler handler : newest_first) {
-    if (handler(control_type)) {
-      return true;
-    }
-  }
-  return false;
+ControlHandlers& handlers() {
+  static auto* chain = new ControlHandlers; // lives until the process ends
+  return *chain;
 }
 
 // How long giving the terminal back waits for an update being written: an update
@@ -57,7 +37,7 @@ void end_process(int signo) {
 }
 
 void handle(std::uint32_t control_type) {
-  const bool handled = call_handlers(control_type);
+  const bool handled = control_handlers_call(handlers(), control_type);
   switch (control_type) {
   case CONTROL_CLOSE:
     end_process(SIGHUP);
@@ -105,17 +85,5 @@ void control_start() {
 }
 
 bool control_set_handler(ConsoleCtrlHandler handler, bool add) {
-  const std::lock_guard guard(handlers_lock());
-  std::vector<ConsoleCtrlHandler>& list = handlers();
-  if (add) {
-    list.push_back(handler);
-    return true;
-  }
-  for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    if (*it == handler) {
-      list.erase(std::next(it).base());
-      return true;
-    }
-  }
-  return false;
+  return control_handlers_set(handlers(), handler, add);
 }

@@ -13,6 +13,6 @@
 // ends nothing. Call once, after signals_install.
 void control_start();
 
-// Registers (add) or removes (the newest registration of) a handler; false when a
-// handler to remove was never registered.
+// Registers (add) or removes (the newest registration of) a handler in the process's
+// chain, as control_handlers_set does.
 bool control_set_handler(ConsoleCtrlHandler handler, bool add);

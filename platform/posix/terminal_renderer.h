@@ -1,4 +1,4 @@
-// Brings a real VT terminal in line with the in-memory console's window: keeps a copy
+// Brings a real VT terminal in line with the console model's window: keeps a copy
 // of what the terminal shows and produces only the bytes of the difference.
 #pragma once
 
@@ -34,6 +34,9 @@ public:
   // the rows it records as changed are read and compared, unless the window moved or
   // the terminal's contents were lost.
   void update(ConsoleModel& console, std::string& out);
+  // Whether an update could write anything: the console changed since the last one,
+  // or the terminal's contents were lost.
+  bool behind(const ConsoleModel& console) const { return !painted_ || console.changed(); }
 
   // The modes set while the program runs (auto-wrap off, the terminal's own colours, a
   // visible cursor where the terminal can hide it) and their undoing.

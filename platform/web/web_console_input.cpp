@@ -1,33 +1,17 @@
-// The input side of the web backend: key and paste events into the input, the input
-// record calls, the waits that yield to the page, the beep and the clocks.
+// The input side of the web backend: key and paste events into the input, the waits
+// that yield to the page, the beep and the clocks.
 #include <climits>
 
-#include "platform/us_keyboard.h"
 #include "platform/web/web_console.h"
 #include "platform/web/web_page.h"
 
-namespace {
-
-// Records held for the program at most: what a paste brings beyond it is dropped,
-// as keys typed into a full keyboard buffer are.
-constexpr std::size_t RECORDS_HELD_MAX = 16384;
-
-constexpr std::uint16_t VK_CANCEL_KEY = 0x03; // Ctrl+Break
-
-} // namespace
-
-// With processed input a console keeps Ctrl+C and Ctrl+Break to itself as control
-// events, never keys. A page has no control events to raise: the keys are simply not
-// the program's (the browser copies with Ctrl+C). The paste keys give the pasted text
-// instead of a record.
+// With processed input Ctrl+C and Ctrl+Break are control events, never keys. A page
+// has no control events to raise: the keys are simply not the program's (the browser
+// copies with Ctrl+C). The paste keys give the pasted text instead of a record.
 bool WebConsole::key_event(const BrowserKey& key) {
   const KeyEventRecord record = web_key_record(key, held_);
-  std::uint32_t mode = 0;
-  const bool processed = memory_.get_console_mode(ConsoleModel::INPUT_HANDLE, mode) &&
-                         (mode & MODE_PROCESSED_INPUT) != 0;
-  const bool ctrl = (record.control_state & (KEYSTATE_LEFT_CTRL | KEYSTATE_RIGHT_CTRL)) != 0;
-  const bool control_key = record.virtual_key == VK_CANCEL_KEY || (ctrl && record.ascii_char == 3);
-  if ((!processed || !control_key) && !web_key_is_paste(key)) {
+  const bool control_key = processed_input() && control_event(record);
+  if (!control_key && !web_key_is_paste(key)) {
     queue(record);
   }
   return web_key_is_browsers(key);
@@ -41,6 +25,8 @@ void WebConsole::paste(std::string_view utf8) {
   }
 }
 
+// What a paste or a burst of keys brings beyond the records held is dropped: the
+// page's events cannot be left with the page.
 void WebConsole::queue(const KeyEventRecord& key) {
   if (memory_.pending_records() >= RECORDS_HELD_MAX) {
     return;
@@ -53,30 +39,12 @@ void WebConsole::queue(const KeyEventRecord& key) {
                   key.ascii_char, key.control_state);
 }
 
-bool WebConsole::peek_input(ConsoleHandle handle, InputRecord* records, std::uint32_t length,
-                            std::uint32_t& count) {
-  const bool ok = memory_.peek_input(handle, records, length, count);
-  if (!ok || count == 0) {
-    update();
-  }
-  return ok;
-}
-
-bool WebConsole::read_input(ConsoleHandle handle, InputRecord* records, std::uint32_t length,
-                            std::uint32_t& count) {
-  while (memory_.pending_records() == 0) {
-    update();
-    page_wait(-1, 1);
-  }
-  return memory_.read_input(handle, records, length, count);
+void WebConsole::wait_for_input() {
+  page_wait(-1, 1);
 }
 
 bool WebConsole::set_ctrl_handler(ConsoleCtrlHandler, bool) {
   return true; // a page sends no control events: a closed tab just ends
-}
-
-std::uint32_t WebConsole::map_virtual_key(std::uint32_t code, std::uint32_t map_type) {
-  return map_type == MAP_VK_TO_CHAR ? us_unshifted_char(code) : 0;
 }
 
 std::size_t WebConsole::read_stdin(void*, std::size_t) {

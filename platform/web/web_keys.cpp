@@ -14,13 +14,6 @@ namespace {
 constexpr std::uint32_t CTRL_BITS = KEYSTATE_LEFT_CTRL | KEYSTATE_RIGHT_CTRL;
 constexpr std::uint32_t ALT_BITS = KEYSTATE_LEFT_ALT | KEYSTATE_RIGHT_ALT;
 
-constexpr std::uint16_t VK_BACK = 0x08;
-constexpr std::uint16_t VK_TAB = 0x09;
-constexpr std::uint16_t VK_RETURN = 0x0D;
-constexpr std::uint16_t VK_ESCAPE = 0x1B;
-constexpr std::uint16_t VK_NUMPAD0 = 0x60;
-constexpr std::uint16_t VK_NUMPAD9 = 0x69;
-
 // A physical key other than the letters and digits: its set-1 scan code, and whether
 // the console marks it as an enhanced key (the keys of the separate cursor block, the
 // keypad's Enter and slash, the right-hand Ctrl and Alt, the system keys).
@@ -205,13 +198,13 @@ std::uint8_t key_char(const BrowserKey& key, std::uint16_t vk, std::uint32_t sta
   const bool alt = (state & ALT_BITS) != 0;
   const bool alt_graph = (key.modifiers & BROWSER_ALT_GRAPH) != 0;
   switch (vk) {
-  case VK_RETURN:
+  case VKEY_RETURN:
     return ctrl && !alt ? 10 : 13;
-  case VK_BACK:
+  case VKEY_BACK:
     return ctrl && !alt ? 127 : 8;
-  case VK_TAB:
+  case VKEY_TAB:
     return 9;
-  case VK_ESCAPE:
+  case VKEY_ESCAPE:
     return 27;
   default:
     break;
@@ -219,7 +212,7 @@ std::uint8_t key_char(const BrowserKey& key, std::uint16_t vk, std::uint32_t sta
   if (key.key_char < 0x20 || key.key_char == 0x7F) {
     return 0; // a named key ("ArrowUp", "F1", "Shift"), or a dead key
   }
-  if (alt && vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) {
+  if (alt && vk >= VKEY_NUMPAD0 && vk <= VKEY_NUMPAD9) {
     return 0; // with Alt the keypad's digits make up a character code instead
   }
   const int byte = cp437_from_unicode(key.key_char);
@@ -253,7 +246,7 @@ bool browser_key_with_ctrl(std::uint16_t vk) {
   case 'X':
   case 'V':
   case 0x2D: // Insert: copy
-  case VK_TAB:
+  case VKEY_TAB:
   case 0x21: // PgUp
   case 0x22: // PgDn
   case '0':
@@ -261,7 +254,7 @@ bool browser_key_with_ctrl(std::uint16_t vk) {
   case 0xBD: // - and _
   case 0x6B: // keypad +
   case 0x6D: // keypad -
-  case VK_NUMPAD0:
+  case VKEY_NUMPAD0:
     return true;
   default:
     return false;

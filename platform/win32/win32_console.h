@@ -46,9 +46,6 @@ public:
   std::uint32_t get_tick_count() override;
 };
 
-// At most this many control handlers are registered at once (the runtime uses one).
-constexpr int WIN32_CTRL_HANDLER_MAX = 8;
-
 // What the system calls on a control event: the registered handlers, newest first,
 // until one returns true; then any idle_wait is woken. Returns whether one handled
 // the event. Tests call it to run the chain without raising a real control event.

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/control_handlers.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_console.h"
 
@@ -15,10 +16,10 @@ namespace {
 const HANDLE wake_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
 // The system needs a handler of its own calling convention and result type; it gets
-// ctrl_trampoline, which runs the handlers registered through the interface.
-std::mutex handler_lock;
-ConsoleCtrlHandler handlers[WIN32_CTRL_HANDLER_MAX];
-int handler_count = 0;
+// ctrl_trampoline, which runs the handlers registered through the interface. The
+// registration lock keeps the trampoline's own registration in step with the chain.
+ControlHandlers chain;
+std::mutex registration_lock;
 
 BOOL WINAPI ctrl_trampoline(DWORD control_type) {
   return win32_ctrl_dispatch(control_type) ? TRUE : FALSE;
@@ -55,13 +56,7 @@ bool transfer_input(ConsoleInputCall call, ConsoleHandle handle, InputRecord* re
 } // namespace
 
 bool win32_ctrl_dispatch(std::uint32_t control_type) {
-  bool handled = false;
-  {
-    const std::lock_guard<std::mutex> hold(handler_lock);
-    for (int i = handler_count - 1; i >= 0 && !handled; --i) {
-      handled = handlers[i](control_type);
-    }
-  }
+  const bool handled = control_handlers_call(chain, control_type);
   // A handler that took the event has left something for the program (the close
   // request in the key queue); an idle program must see it now, not at its timeout.
   if (handled && wake_event != nullptr) {
@@ -80,36 +75,17 @@ bool Win32Console::read_input(ConsoleHandle handle, InputRecord* records, std::u
   return transfer_input(ReadConsoleInputA, handle, records, length, count);
 }
 
-// Like the system's own chain: a handler may be added more than once, a removal
-// takes away its newest registration, and the newest handler is asked first. The
-// trampoline is registered with the system only while the chain is not empty.
+// The trampoline is registered with the system only while the chain is not empty.
 bool Win32Console::set_ctrl_handler(ConsoleCtrlHandler handler, bool add) {
-  if (handler == nullptr) {
+  const std::lock_guard<std::mutex> hold(registration_lock);
+  const bool first = add && handler != nullptr && control_handlers_count(chain) == 0;
+  if (first && !SetConsoleCtrlHandler(ctrl_trampoline, TRUE)) {
     return false;
   }
-  const std::lock_guard<std::mutex> hold(handler_lock);
-  if (add) {
-    if (handler_count == WIN32_CTRL_HANDLER_MAX) {
-      return false;
-    }
-    if (handler_count == 0 && !SetConsoleCtrlHandler(ctrl_trampoline, TRUE)) {
-      return false;
-    }
-    handlers[handler_count++] = handler;
-    return true;
-  }
-  int found = handler_count - 1;
-  while (found >= 0 && handlers[found] != handler) {
-    --found;
-  }
-  if (found < 0) {
+  if (!control_handlers_set(chain, handler, add)) {
     return false;
   }
-  for (int i = found; i + 1 < handler_count; ++i) {
-    handlers[i] = handlers[i + 1];
-  }
-  --handler_count;
-  if (handler_count == 0) {
+  if (!add && control_handlers_count(chain) == 0) {
     SetConsoleCtrlHandler(ctrl_trampoline, FALSE);
   }
   return true;

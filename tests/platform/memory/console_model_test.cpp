@@ -1,6 +1,6 @@
-// The console model's record of changes, which the terminal renderer trusts to skip
-// every row it does not name, and its in-place character writes against the cell
-// writes they stand for.
+// The console model's record of changes, which the presenters trust to skip every row
+// it does not name and every update when nothing changed, and its in-place character
+// writes against the cell writes they stand for.
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -110,6 +110,84 @@ TEST(ConsoleModelChanges, ARowChangedAgainAfterClearingIsRecordedAfresh) {
   model.clear_changes();
   write(model, 6, 2, 1);
   EXPECT_EQ(changes(model), "2:6-6");
+}
+
+// Whether anything a reader shows differs since clear_changes: what a presenter asks
+// before it does any work, so a change missed here never reaches the screen.
+TEST(ConsoleModelChanges, ChangedCoversTheWindowAndTheCursor) {
+  struct Case {
+    const char* name;
+    std::function<void(ConsoleModel&)> act;
+    bool changed;
+  };
+  std::uint32_t written = 0;
+  const Case cases[] = {
+      {"nothing", [](ConsoleModel&) {}, false},
+      {"cell write", [](ConsoleModel& m) { write(m, 2, 3, 3); }, true},
+      {"attribute fill",
+       [&](ConsoleModel& m) {
+         m.fill_attribute(OUT, 0x1F, 2, {0, 5}, written);
+       },
+       true},
+      {"cursor moved",
+       [](ConsoleModel& m) {
+         m.set_cursor_position(OUT, {3, 3});
+       },
+       true},
+      {"cursor set where it stands",
+       [](ConsoleModel& m) {
+         m.set_cursor_position(OUT, {0, 0});
+       },
+       false},
+      {"cursor moved and moved back",
+       [](ConsoleModel& m) {
+         m.set_cursor_position(OUT, {3, 3});
+         m.set_cursor_position(OUT, {0, 0});
+       },
+       false},
+      {"cursor set outside the buffer",
+       [](ConsoleModel& m) {
+         m.set_cursor_position(OUT, {20, 0});
+       },
+       false},
+      {"cursor hidden",
+       [](ConsoleModel& m) {
+         m.set_cursor_info(OUT, {25, false});
+       },
+       true},
+      {"cursor size",
+       [](ConsoleModel& m) {
+         m.set_cursor_info(OUT, {100, true});
+       },
+       true},
+      {"cursor placed at set-up",
+       [](ConsoleModel& m) {
+         m.set_cursor({1, 1});
+       },
+       true},
+      {"cursor hidden at set-up", [](ConsoleModel& m) { m.set_cursor_visible(false); }, true},
+      {"window moved",
+       [](ConsoleModel& m) {
+         m.set_window_info(OUT, true, {0, 1, 9, 4});
+       },
+       true},
+      {"window placed at set-up",
+       [](ConsoleModel& m) {
+         m.set_window({0, 0, 4, 4});
+       },
+       true},
+      {"buffer resized", [](ConsoleModel& m) { m.set_buffer_size(12, 6); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleModel model(10, 6);
+    EXPECT_TRUE(model.changed()); // a fresh model has not been shown
+    model.clear_changes();
+    c.act(model);
+    EXPECT_EQ(model.changed(), c.changed);
+    model.clear_changes();
+    EXPECT_FALSE(model.changed());
+  }
 }
 
 TEST(ConsoleModelCharacters, WriteTheCellsACellWriteOfThemWould) {

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/control_handlers.h"
 #include "win32_fixture.h"
 
 namespace {
@@ -197,14 +198,14 @@ TEST_F(Win32InputTest, HandledControlEventWakesTheIdleWait) {
 }
 
 TEST_F(Win32InputTest, HandlerChainHasABound) {
-  int added = 0;
-  while (added < WIN32_CTRL_HANDLER_MAX && console_.set_ctrl_handler(refusing_handler, true)) {
+  std::size_t added = 0;
+  while (added < CONTROL_HANDLERS_MAX && console_.set_ctrl_handler(refusing_handler, true)) {
     ++added;
   }
-  EXPECT_EQ(added, WIN32_CTRL_HANDLER_MAX);
+  EXPECT_EQ(added, CONTROL_HANDLERS_MAX);
   EXPECT_FALSE(console_.set_ctrl_handler(refusing_handler, true));
   EXPECT_FALSE(console_.set_ctrl_handler(nullptr, true));
-  for (int i = 0; i < added; ++i) {
+  for (std::size_t i = 0; i < added; ++i) {
     EXPECT_TRUE(console_.set_ctrl_handler(refusing_handler, false));
   }
 }
