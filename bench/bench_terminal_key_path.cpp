@@ -10,6 +10,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -81,21 +82,29 @@ public:
   }
   const std::string& output() const { return output_; }
 
-  // Microseconds from the key's write until its answer can be read, then the whole
-  // answer taken in; negative when none came.
-  double key(const std::string& bytes) {
+  // Microseconds from the key's write until its answer can be read (negative when
+  // none came), and the CPU time the program spent on the key and its answer.
+  struct Answer {
+    double us = -1;
+    std::uint64_t cpu_ns = 0;
+  };
+  Answer key(const std::string& bytes) {
     const std::size_t before = output_.size();
+    const std::uint64_t cpu_before = cpu_ns();
     const auto start = Clock::now();
     if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-      return -1;
+      return {};
     }
     pollfd p{master_, POLLIN, 0};
     if (poll(&p, 1, ANSWER_MS) <= 0) {
-      return -1;
+      return {};
     }
     const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     take_until_quiet(QUIET_MS);
-    return output_.size() > before ? us : -1;
+    if (output_.size() == before) {
+      return {};
+    }
+    return {us, cpu_ns() - cpu_before};
   }
 
   // Takes in output until text has appeared since byte `from` and the terminal is
@@ -113,6 +122,14 @@ public:
   }
 
 private:
+  // The CPU time the process has had, from the scheduler's statistics.
+  std::uint64_t cpu_ns() const {
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/schedstat");
+    std::uint64_t ns = 0;
+    file >> ns;
+    return ns;
+  }
+
   void take_until_quiet(int quiet_ms) {
     char bytes[65536];
     pollfd p{master_, POLLIN, 0};
@@ -172,7 +189,7 @@ bool reach(Terminal& terminal, Stage stage) {
   }
   if (stage == Stage::play) {
     const std::size_t from = terminal.output().size();
-    [[maybe_unused]] const double us = terminal.key("1\r");
+    terminal.key("1\r");
     return terminal.wait_for("K", from, 5000);
   }
   return true;
@@ -195,8 +212,9 @@ Figures figures(std::vector<double> us) {
   return us.empty() ? Figures{} : Figures{us[us.size() / 2], us[us.size() * 99 / 100]};
 }
 
-// One key to the game, then one to the echo, for each iteration; a game that ends is
-// started again (its ending's key is not counted).
+// One key to the game and one to the echo for each iteration, which goes first
+// taking turns; a game that ends is started again (its ending's key is not counted).
+// Beside the latencies, each program's CPU per key.
 void key_beside_echo(benchmark::State& state, Stage stage) {
   Terminal echo(raw_echo);
   std::unique_ptr<Terminal> chase = start_chase(stage);
@@ -206,13 +224,20 @@ void key_beside_echo(benchmark::State& state, Stage stage) {
   }
   std::vector<double> game_us;
   std::vector<double> echo_us;
+  std::uint64_t game_cpu_ns = 0;
+  std::uint64_t echo_cpu_ns = 0;
   std::size_t i = 0;
   for (auto _ : state) {
-    const std::size_t from = chase->output().size();
-    const double game = chase->key(stage_key(stage, i));
-    const double floor = echo.key(stage_key(stage, i));
+    const std::string key = stage_key(stage, i);
+    const bool echo_first = (i / 2) % 2 == 1;
     ++i;
-    if (game < 0 || floor < 0) {
+    const std::size_t from = chase->output().size();
+    Terminal::Answer floor = echo_first ? echo.key(key) : Terminal::Answer{};
+    const Terminal::Answer game = chase->key(key);
+    if (!echo_first) {
+      floor = echo.key(key);
+    }
+    if (game.us < 0 || floor.us < 0) {
       state.SkipWithError("a key was not answered");
       return;
     }
@@ -223,10 +248,12 @@ void key_beside_echo(benchmark::State& state, Stage stage) {
         return;
       }
     } else {
-      game_us.push_back(game);
+      game_us.push_back(game.us);
+      game_cpu_ns += game.cpu_ns;
     }
-    echo_us.push_back(floor);
-    state.SetIterationTime(game * 1e-6);
+    echo_us.push_back(floor.us);
+    echo_cpu_ns += floor.cpu_ns;
+    state.SetIterationTime(game.us * 1e-6);
   }
   const Figures g = figures(game_us);
   const Figures e = figures(echo_us);
@@ -235,6 +262,12 @@ void key_beside_echo(benchmark::State& state, Stage stage) {
   state.counters["echo_median_us"] = e.median;
   state.counters["echo_p99_us"] = e.p99;
   state.counters["median_ratio"] = e.median > 0 ? g.median / e.median : 0;
+  state.counters["game_cpu_us"] = game_us.empty() ? 0
+                                                  : static_cast<double>(game_cpu_ns) * 1e-3 /
+                                                        static_cast<double>(game_us.size());
+  state.counters["echo_cpu_us"] = echo_us.empty() ? 0
+                                                  : static_cast<double>(echo_cpu_ns) * 1e-3 /
+                                                        static_cast<double>(echo_us.size());
 }
 
 void BM_KeyBesideEcho_Prompt(benchmark::State& state) {
@@ -281,7 +314,8 @@ std::map<std::string, long> traced_calls(Stage stage, std::size_t keys, bool& ok
   std::unique_ptr<Terminal> chase = start_chase(stage, {"strace", "-f", "-c", "-I2", "-o", table});
   ok = chase != nullptr;
   for (std::size_t i = 0; ok && i < keys; ++i) {
-    ok = chase->key(stage_key(stage, i)) >= 0 && chase->output().find("dog") == std::string::npos;
+    ok =
+        chase->key(stage_key(stage, i)).us >= 0 && chase->output().find("dog") == std::string::npos;
   }
   // strace writes its table when it stops; the program it leaves ends with the
   // terminal.
