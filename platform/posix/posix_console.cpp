@@ -70,7 +70,7 @@ bool open_closed_standard_streams() {
 }
 
 // The terminal's own non-blocking reader; standard input itself when the terminal
-// cannot be opened again.
+// cannot be opened again (another user's, as after su).
 int input_reader() {
   const int reader = terminal_open_reader(STDIN_FILENO);
   return reader >= 0 ? reader : STDIN_FILENO;
