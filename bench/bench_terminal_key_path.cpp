@@ -224,6 +224,7 @@ void key_beside_echo(benchmark::State& state, Stage stage) {
   }
   std::vector<double> game_us;
   std::vector<double> echo_us;
+  std::vector<double> pair_ratios; // each key's against the echo's beside it
   std::uint64_t game_cpu_ns = 0;
   std::uint64_t echo_cpu_ns = 0;
   std::size_t i = 0;
@@ -249,6 +250,7 @@ void key_beside_echo(benchmark::State& state, Stage stage) {
       }
     } else {
       game_us.push_back(game.us);
+      pair_ratios.push_back(game.us / floor.us);
       game_cpu_ns += game.cpu_ns;
     }
     echo_us.push_back(floor.us);
@@ -262,6 +264,8 @@ void key_beside_echo(benchmark::State& state, Stage stage) {
   state.counters["echo_median_us"] = e.median;
   state.counters["echo_p99_us"] = e.p99;
   state.counters["median_ratio"] = e.median > 0 ? g.median / e.median : 0;
+  // Load that comes and goes during a run moves both keys of a pair alike.
+  state.counters["pair_ratio_median"] = figures(pair_ratios).median;
   state.counters["game_cpu_us"] = game_us.empty() ? 0
                                                   : static_cast<double>(game_cpu_ns) * 1e-3 /
                                                         static_cast<double>(game_us.size());
