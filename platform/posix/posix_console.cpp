@@ -69,6 +69,13 @@ bool open_closed_standard_streams() {
   return true;
 }
 
+// The terminal's own non-blocking reader; standard input itself when the terminal
+// cannot be opened again (another user's, as after su).
+int input_reader() {
+  const int reader = terminal_open_reader(STDIN_FILENO);
+  return reader >= 0 ? reader : STDIN_FILENO;
+}
+
 // Scroll margins back to the whole screen (given in full: some terminals read a
 // missing parameter wrongly) for an update a signal cut short; setting them homes the
 // cursor, so it is saved around them.
@@ -89,7 +96,7 @@ PosixConsole::PosixConsole()
       input_terminal_(open_closed_standard_streams() && isatty(STDIN_FILENO) == 1),
       caps_(terminal_caps_from_environment()),
       output_terminal_(isatty(STDOUT_FILENO) == 1 && caps_.screen), utf8_(locale_is_utf8()),
-      renderer_(utf8_, caps_), decoder_(utf8_), input_fd_(input_terminal_ ? STDIN_FILENO : -1),
+      renderer_(utf8_, caps_), decoder_(utf8_), input_fd_(input_terminal_ ? input_reader() : -1),
       last_read_ms_(monotonic_ms()) {
   memory_ = start_model(output_terminal_);
   memory_.set_output_redirected(!output_terminal_);
@@ -103,7 +110,8 @@ PosixConsole::PosixConsole()
     }
     leave = leave_bytes(memory_.height());
   }
-  terminal_setup(input_fd_, output_terminal_ ? STDOUT_FILENO : -1, enter, leave);
+  terminal_setup(input_terminal_ ? STDIN_FILENO : -1, output_terminal_ ? STDOUT_FILENO : -1, enter,
+                 leave);
   signals_install();
   control_start();
   terminal_enter_raw();

@@ -77,7 +77,7 @@ private:
   bool utf8_;
   TerminalRenderer renderer_;
   TerminalKeyDecoder decoder_;
-  int input_fd_;               // -1 once the terminal has hung up
+  int input_fd_; // the terminal's own reader, else standard input; -1 once it has hung up
   std::uint64_t last_read_ms_; // when the decoder was last told about the terminal
   // When a look at the terminal last found nothing with no wait since; 0: look again.
   std::uint64_t looked_empty_ns_ = 0;

@@ -18,6 +18,24 @@ bool ctrl_held(const KeyEventRecord& key) {
   return (key.control_state & (KEYSTATE_LEFT_CTRL | KEYSTATE_RIGHT_CTRL)) != 0;
 }
 
+// What the terminal has, as read gives it: EAGAIN when it has nothing. The terminal's
+// own reader never blocks and is simply read; standard input itself, read only when the
+// terminal could not be opened again, would block, so it is asked first.
+ssize_t read_available(int fd, char* bytes, std::size_t count) {
+  if (fd == STDIN_FILENO) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, 0);
+    if (ready <= 0) {
+      errno = ready < 0 && errno == EINTR ? EINTR : EAGAIN;
+      return -1;
+    }
+    if (!readable(p)) {
+      return 0; // hung up with nothing left: as the end of input
+    }
+  }
+  return read(fd, bytes, count);
+}
+
 } // namespace
 
 // The runtime asks for input several times for each key. A look at the terminal that
@@ -50,28 +68,14 @@ void PosixConsole::pump() {
 // Silence is measured between looks that found nothing: bytes found now arrived at
 // some moment since the last look, so that time counts as no silence at all. The
 // escape timeout thus never depends on how the bytes were split across reads.
+// The terminal is read until it has nothing, never asked first: asking a terminal
+// costs as much as reading it.
 void PosixConsole::read_terminal(DecodedInput& decoded) {
   char bytes[4096];
   for (;;) {
-    pollfd p{input_fd_, POLLIN, 0};
-    const int ready = poll(&p, 1, 0);
-    if (ready < 0 && errno == EINTR) {
-      continue;
-    }
-    const std::uint64_t now = monotonic_ms();
-    if (ready > 0 && !readable(p)) {
-      terminal_gone();
-      return;
-    }
-    if (ready <= 0) {
-      looked_empty_ns_ = monotonic_ns();
-      const std::uint64_t silence = now - last_read_ms_;
-      decoder_.elapse(silence > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(silence),
-                      decoded);
-      last_read_ms_ = now;
-      return;
-    }
-    const ssize_t n = read(input_fd_, bytes, sizeof bytes);
+    const ssize_t n = read_available(input_fd_, bytes, sizeof bytes);
+    const std::uint64_t now_ns = monotonic_ns();
+    const std::uint64_t now = now_ns / 1'000'000u;
     if (n > 0) {
       decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), decoded);
       last_read_ms_ = now;
@@ -81,9 +85,14 @@ void PosixConsole::read_terminal(DecodedInput& decoded) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      looked_empty_ns_ = now_ns;
+      const std::uint64_t silence = now - last_read_ms_;
+      decoder_.elapse(silence > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(silence),
+                      decoded);
+      last_read_ms_ = now;
       return;
     } else {
-      terminal_gone();
+      terminal_gone(); // read 0 bytes (hung up) or failed (EIO once the terminal closed)
       return;
     }
   }
@@ -148,6 +157,9 @@ void PosixConsole::act_on_key(KeyAction action) {
 // ignored nothing ends the process: from then on the input is a stream that has
 // ended, as redirected input that has run out.
 void PosixConsole::terminal_gone() {
+  if (input_fd_ != STDIN_FILENO && input_fd_ >= 0) {
+    close(input_fd_); // the terminal's own reader
+  }
   input_fd_ = -1;
   if (signals_ignored_at_start(SIGHUP)) {
     memory_.set_input_redirected(true);

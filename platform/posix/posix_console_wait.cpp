@@ -18,14 +18,23 @@ void PosixConsole::wait(int timeout_ms) {
     timeout_ms = held;
   }
   // A terminal with more bytes than are held for the program is not waited on: they
-  // stay in the terminal until the program takes some records. Whatever poll says of
-  // it (bytes, or POLLHUP, POLLERR, POLLNVAL), the next pump reads or drops it; a
-  // terminal that has gone is never polled again (input_fd_ is -1), so a hang-up
-  // cannot make a wait without a timeout return at once for ever.
+  // stay in the terminal until the program takes some records. A terminal that has
+  // gone is never polled again (input_fd_ is -1), so a hang-up cannot make a wait
+  // without a timeout return at once for ever.
   const int input = memory_.pending_records() < RECORDS_HELD_MAX ? input_fd_ : -1;
   pollfd fds[2] = {{signals_wake_fd(), POLLIN, 0}, {input, POLLIN, 0}};
-  poll(fds, 2, timeout_ms);
-  signals_drain_wake();
+  const int ready = poll(fds, 2, timeout_ms);
+  // The poll says what has something, so nothing is asked again: the wake pipe is
+  // read only when it holds a wake-up (or a signal cut the poll short, whose handler
+  // may have written one), and a terminal that hung up with nothing left to read
+  // (POLLHUP, POLLERR, POLLNVAL without POLLIN) is gone now. One that still has
+  // bytes is read to its end by the next pump, which then finds the hang-up.
+  if (ready < 0 || readable(fds[0])) {
+    signals_drain_wake();
+  }
+  if (fds[1].revents != 0 && !readable(fds[1])) {
+    terminal_gone();
+  }
   looked_empty_ns_ = 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
@@ -149,6 +150,19 @@ bool terminal_write(int fd, const char* bytes, std::size_t count) {
 
 bool terminal_write(int fd, std::string_view bytes) {
   return terminal_write(fd, bytes.data(), bytes.size());
+}
+
+int terminal_open_reader(int fd) {
+  char name[256];
+  if (ttyname_r(fd, name, sizeof name) != 0) {
+    return -1;
+  }
+  const int reader = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (reader >= 0 && !same_terminal(reader, fd)) {
+    close(reader);
+    return -1;
+  }
+  return reader;
 }
 
 void terminal_setup(int input_fd, int output_fd, std::string_view enter_bytes,

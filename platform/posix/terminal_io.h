@@ -31,6 +31,13 @@ bool terminal_size(int fd, TerminalSize& size);
 bool terminal_write(int fd, const char* bytes, std::size_t count);
 bool terminal_write(int fd, std::string_view bytes);
 
+// A descriptor of its own for reading the terminal behind fd, opened again by name:
+// non-blocking, so that it is read until it has nothing without asking first, and
+// closed on exec. The descriptor the program was given keeps its status flags, which
+// it shares with whoever started the program. -1 when the terminal has no name that
+// opens it.
+int terminal_open_reader(int fd);
+
 // Records the terminals to take: input_fd and output_fd are -1 when that side is not a
 // terminal; one terminal behind both is taken once. Saves their settings; the
 // enter bytes go to the output terminal after raw mode is set, the leave bytes when
