@@ -8,9 +8,8 @@ import unittest
 
 from selenium.webdriver.common.keys import Keys
 
-from web_page import ENGINE, ENGINES, WAIT_BOUND, PageTest, oracle, screen_text
+from web_page import ENGINE, ENGINES, WAIT_BOUND, PageTest, oracle
 
-ATTEMPTS = 6
 ENDING_LINES = ("You got that dog!", "The dog got away with it!")
 
 
@@ -21,19 +20,13 @@ class GameTest(PageTest):
         """Plays a planned game to the ending; `between_keys(i)` runs before key i. In a
         burst every key is typed at once, and only the last screens are compared."""
         difficulty = oracle("difficulty", ending)[0]
-        for _ in range(ATTEMPTS):
+
+        def start():
             self.open_page()
             self.type_keys(difficulty, Keys.RETURN)
-            # The board is drawn in one go: once "K" shows, the rest is there too.
-            self.wait_until(lambda s: any("K" in row for row in s["rows"][1:]), "first board")
-            board = self.settled_screen()
-            lines = oracle("game", ending, stdin="\n".join(board["rows"]) + "\n")
-            plan, screens = lines[0], lines[1:]
-            if plan["keys"] is not None:
-                break
-        else:
-            self.fail(f"no game to the {ending} from {ATTEMPTS} boards ({plan['why']}); "
-                      f"the last:\n{screen_text(board)}")
+            return ()
+
+        plan, screens = self.planned_game(ending, start)
         keys = plan["keys"]
         self.wait_for_picture(screens[0], "the first board")
         if burst and keys:

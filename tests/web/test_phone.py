@@ -7,9 +7,8 @@ holds the US layout's records of the keys typed, each once."""
 import unittest
 
 from phone_page import DEVICES, PhoneTest
-from web_page import oracle, screen_text
+from web_page import oracle
 
-ATTEMPTS = 6
 # How each game is typed, and to which ending (the controls have no key for the
 # closing line an ending asks for, so their game is quit).
 WAYS = (("android", "catch"), ("ios", "escape"), ("touch", "quit"))
@@ -21,25 +20,21 @@ class PhoneGameTest(PhoneTest):
         typing = {"android": self.android_key, "ios": self.ios_key,
                   "touch": self.press_control}[way]
         difficulty = oracle("difficulty", ending)[0]
-        for _ in range(ATTEMPTS):
-            screen = self.open_device(device)
-            size = self.window_size(screen)
+        steps = list(difficulty) + ["enter"]
+        size = None
+
+        def start():
+            nonlocal size
+            size = self.window_size(self.open_device(device))
             if way != "touch":
                 self.tap("#console")
                 self.assertEqual(self.focused(), "text-entry",
                                  "a tap on the console leaves the focus elsewhere")
-            steps = list(difficulty) + ["enter"]
             for step in steps:
                 typing(step)
-            self.wait_until(lambda s: any("K" in row for row in s["rows"][1:]), "first board")
-            board = self.settled_screen()
-            lines = oracle("game", ending, size, stdin="\n".join(board["rows"]) + "\n")
-            plan, screens = lines[0], lines[1:]
-            if plan["keys"] is not None:
-                break
-        else:
-            self.fail(f"no game to the {ending} from {ATTEMPTS} boards ({plan['why']}); "
-                      f"the last:\n{screen_text(board)}")
+            return (size,)
+
+        plan, screens = self.planned_game(ending, start)
         keys = plan["keys"]
         self.wait_for_picture(screens[0], f"the first board on {size}")
         for i, key in enumerate(keys):

@@ -293,6 +293,23 @@ class PageTest(unittest.TestCase):
                       f"{source}\n{screen_text(expected)}")
         return seen["screen"]
 
+    def planned_game(self, ending, start, attempts=6):
+        """A game to the ending planned by the oracle from the first board of a game that
+        start() begins; start returns the oracle's further arguments (the window's size,
+        or none). The page's game seeds itself from its clock, so a board from which the
+        rules allow no such game is played again. The plan and the game's screens."""
+        for _ in range(attempts):
+            arguments = start()
+            # The board is drawn in one go: once "K" shows, the rest is there too.
+            self.wait_until(lambda s: any("K" in row for row in s["rows"][1:]), "first board")
+            board = self.settled_screen()
+            plan, *screens = oracle("game", ending, *arguments,
+                                    stdin="\n".join(board["rows"]) + "\n")
+            if plan["keys"] is not None:
+                return plan, screens
+        self.fail(f"no game to the {ending} from {attempts} boards ({plan['why']}); "
+                  f"the last:\n{screen_text(board)}")
+
     def waited(self, condition, bound):
         """Whether the condition (given the driver) held within the bound."""
         try:
