@@ -56,6 +56,9 @@ private:
   void wait_for_input() override;
   bool terminal_worth_a_look() const;
   void read_terminal(DecodedInput& decoded);
+  // A look at the terminal found nothing more: the silence since the last bytes goes
+  // to the decoder, which may let a held Escape go.
+  void looked_empty(std::uint64_t now_ns, DecodedInput& decoded);
   void terminal_gone();
   void queue_records(const DecodedInput& decoded);
   enum class KeyAction { queue, control_break, control_c, suspend };

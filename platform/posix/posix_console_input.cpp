@@ -69,33 +69,43 @@ void PosixConsole::pump() {
 // some moment since the last look, so that time counts as no silence at all. The
 // escape timeout thus never depends on how the bytes were split across reads.
 // The terminal is read until it has nothing, never asked first: asking a terminal
-// costs as much as reading it.
+// costs as much as reading it. A read that left room in the buffer took everything
+// the terminal had, and counts as the look that found nothing: one more read would
+// find nothing only after the kernel finished its work on the key's bytes, which
+// would delay the key's answer by more than the program takes to make it.
 void PosixConsole::read_terminal(DecodedInput& decoded) {
   char bytes[4096];
   for (;;) {
     const ssize_t n = read_available(input_fd_, bytes, sizeof bytes);
     const std::uint64_t now_ns = monotonic_ns();
-    const std::uint64_t now = now_ns / 1'000'000u;
     if (n > 0) {
       decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), decoded);
-      last_read_ms_ = now;
+      last_read_ms_ = now_ns / 1'000'000u;
       if (decoded.records.size() >= RECORDS_HELD_MAX) {
         return; // the rest waits in the terminal
+      }
+      if (static_cast<std::size_t>(n) < sizeof bytes) {
+        looked_empty(now_ns, decoded);
+        return;
       }
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      looked_empty_ns_ = now_ns;
-      const std::uint64_t silence = now - last_read_ms_;
-      decoder_.elapse(silence > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(silence),
-                      decoded);
-      last_read_ms_ = now;
+      looked_empty(now_ns, decoded);
       return;
     } else {
       terminal_gone(); // read 0 bytes (hung up) or failed (EIO once the terminal closed)
       return;
     }
   }
+}
+
+void PosixConsole::looked_empty(std::uint64_t now_ns, DecodedInput& decoded) {
+  looked_empty_ns_ = now_ns;
+  const std::uint64_t now = now_ns / 1'000'000u;
+  const std::uint64_t silence = now - last_read_ms_;
+  decoder_.elapse(silence > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(silence), decoded);
+  last_read_ms_ = now;
 }
 
 // What a key of the terminal does before it is a key: with processed input, Ctrl+C and
