@@ -17,11 +17,6 @@ struct Seq {
       add(c);
     }
   }
-  void add(const Seq& other) {
-    for (int i = 0; i < other.length; ++i) {
-      add(other.data[static_cast<std::size_t>(i)]);
-    }
-  }
   void add_number(int n) {
     char digits[12];
     int count = 0;
@@ -58,81 +53,142 @@ Seq absolute(int x, int y) {
   return s;
 }
 
-// The ways to the right row. keeps_column: the column is the one the cursor had.
-struct RowMove {
-  Seq seq;
-  bool keeps_column = true;
+int digit_count(int n) {
+  int count = 1;
+  for (; n >= 10; n /= 10) {
+    ++count;
+  }
+  return count;
+}
+
+int csi_length(int n) {
+  return 3 + (n != 1 ? digit_count(n) : 0);
+}
+
+int absolute_length(int x, int y) {
+  return 3 + (y > 0 || x > 0 ? digit_count(y + 1) : 0) + (x > 0 ? 1 + digit_count(x + 1) : 0);
+}
+
+// One way to the right row or to the right column: what it is, its count, and its
+// length, so that the candidates are compared before any of them is written.
+enum class Step {
+  stay,
+  row_address,     // ESC [ n d
+  down,            // ESC [ n B
+  up,              // ESC [ n A
+  reverse_index,   // ESC M
+  line_feeds,      // n line feeds
+  carriage_return, // CR
+  column_address,  // ESC [ n G
+  return_forward,  // CR, then ESC [ n C
+  forward,         // ESC [ n C
+  backspace,       // BS
+  back,            // ESC [ n D
 };
 
-int row_moves(std::array<RowMove, 4>& moves, TermCursor from, int y, const TerminalCaps& caps) {
+struct Move {
+  Step step = Step::stay;
+  int n = 0;
+  int length = 0;
+  bool keeps_column = true; // the column is the one the cursor had
+};
+
+int row_moves(std::array<Move, 4>& moves, TermCursor from, int y, const TerminalCaps& caps) {
   int count = 0;
   if (caps.row_address) {
-    RowMove vpa;
-    vpa.seq.add_csi(y + 1, 'd');
-    moves[static_cast<std::size_t>(count++)] = vpa;
+    moves[static_cast<std::size_t>(count++)] = {Step::row_address, y + 1, csi_length(y + 1)};
   }
   if (from.y < 0) {
     return count;
   }
   const int dy = y - from.y;
-  RowMove rel;
   if (dy > 0) {
-    rel.seq.add_csi(dy, 'B');
+    moves[static_cast<std::size_t>(count++)] = {Step::down, dy, csi_length(dy)};
   } else if (dy < 0) {
-    rel.seq.add_csi(-dy, 'A');
+    moves[static_cast<std::size_t>(count++)] = {Step::up, -dy, csi_length(-dy)};
+  } else {
+    moves[static_cast<std::size_t>(count++)] = {};
   }
-  moves[static_cast<std::size_t>(count++)] = rel;
   if (dy == -1 && caps.reverse_index) {
     // Reverse index scrolls only at the top row, which the cursor is below.
-    RowMove ri;
-    ri.seq.add("\x1bM");
-    moves[static_cast<std::size_t>(count++)] = ri;
+    moves[static_cast<std::size_t>(count++)] = {Step::reverse_index, 1, 2};
   }
   if (dy > 0 && dy <= 4) {
     // Line feeds never reach the bottom row here (the target lies above it or on it,
     // and the cursor starts above the target); a terminal that adds a carriage return
     // to each would move the column, so the column is set afterwards.
-    RowMove lf;
-    for (int i = 0; i < dy; ++i) {
-      lf.seq.add('\n');
-    }
-    lf.keeps_column = false;
-    moves[static_cast<std::size_t>(count++)] = lf;
+    moves[static_cast<std::size_t>(count++)] = {Step::line_feeds, dy, dy, false};
   }
   return count;
 }
 
-// The ways to the right column. relative ones need the column the cursor is in.
-int column_moves(std::array<Seq, 3>& moves, int from_x, int x, const TerminalCaps& caps) {
+// The ways to the right column; the relative one needs the column the cursor is in.
+int column_moves(std::array<Move, 3>& moves, int from_x, int x, const TerminalCaps& caps) {
   int count = 0;
-  if (x == 0 || caps.column_address) {
-    Seq cha;
-    if (x == 0) {
-      cha.add('\r');
-    } else {
-      cha.add_csi(x + 1, 'G');
-    }
-    moves[static_cast<std::size_t>(count++)] = cha;
+  if (x == 0) {
+    moves[static_cast<std::size_t>(count++)] = {Step::carriage_return, 1, 1};
+  } else if (caps.column_address) {
+    moves[static_cast<std::size_t>(count++)] = {Step::column_address, x + 1, csi_length(x + 1)};
   }
   if (x > 0) {
-    Seq cr_forward;
-    cr_forward.add('\r');
-    cr_forward.add_csi(x, 'C');
-    moves[static_cast<std::size_t>(count++)] = cr_forward;
+    moves[static_cast<std::size_t>(count++)] = {Step::return_forward, x, 1 + csi_length(x)};
   }
   if (from_x < 0) {
     return count;
   }
-  Seq rel;
   if (x > from_x) {
-    rel.add_csi(x - from_x, 'C');
+    moves[static_cast<std::size_t>(count++)] = {Step::forward, x - from_x, csi_length(x - from_x)};
   } else if (x == from_x - 1) {
-    rel.add('\b');
+    moves[static_cast<std::size_t>(count++)] = {Step::backspace, 1, 1};
   } else if (x < from_x) {
-    rel.add_csi(from_x - x, 'D');
+    moves[static_cast<std::size_t>(count++)] = {Step::back, from_x - x, csi_length(from_x - x)};
+  } else {
+    moves[static_cast<std::size_t>(count++)] = {};
   }
-  moves[static_cast<std::size_t>(count++)] = rel;
   return count;
+}
+
+void add_move(Seq& s, const Move& move) {
+  switch (move.step) {
+  case Step::stay:
+    break;
+  case Step::row_address:
+    s.add_csi(move.n, 'd');
+    break;
+  case Step::down:
+    s.add_csi(move.n, 'B');
+    break;
+  case Step::up:
+    s.add_csi(move.n, 'A');
+    break;
+  case Step::reverse_index:
+    s.add("\x1bM");
+    break;
+  case Step::line_feeds:
+    for (int i = 0; i < move.n; ++i) {
+      s.add('\n');
+    }
+    break;
+  case Step::carriage_return:
+    s.add('\r');
+    break;
+  case Step::column_address:
+    s.add_csi(move.n, 'G');
+    break;
+  case Step::return_forward:
+    s.add('\r');
+    s.add_csi(move.n, 'C');
+    break;
+  case Step::forward:
+    s.add_csi(move.n, 'C');
+    break;
+  case Step::backspace:
+    s.add('\b');
+    break;
+  case Step::back:
+    s.add_csi(move.n, 'D');
+    break;
+  }
 }
 
 std::uint8_t ansi_colour(unsigned console_colour) {
@@ -159,9 +215,7 @@ void term_append_csi(std::string& out, int n, char final) {
 }
 
 int term_csi_length(int n) {
-  Seq s;
-  s.add_csi(n, 'X');
-  return s.length;
+  return csi_length(n);
 }
 
 void term_append_margins(std::string& out, int top, int bottom) {
@@ -178,23 +232,35 @@ void term_append_move(std::string& out, TermCursor from, int x, int y, const Ter
   if (from.x == x && from.y == y) {
     return;
   }
-  Seq best = absolute(x, y);
-  std::array<RowMove, 4> rows;
-  std::array<Seq, 3> columns;
+  // The lengths are compared first and only the shortest way is written: a key in
+  // play moves the cursor several times, and most candidates lose.
+  int best_length = absolute_length(x, y);
+  const Move* best_row = nullptr;
+  const Move* best_column = nullptr;
+  std::array<Move, 4> rows;
+  std::array<std::array<Move, 3>, 4> columns;
   const int row_count = row_moves(rows, from, y, caps);
   for (int r = 0; r < row_count; ++r) {
-    const RowMove& row = rows[static_cast<std::size_t>(r)];
-    const int from_x = row.keeps_column ? from.x : -1;
-    const int column_count = column_moves(columns, from_x, x, caps);
+    const Move& row = rows[static_cast<std::size_t>(r)];
+    auto& row_columns = columns[static_cast<std::size_t>(r)];
+    const int column_count = column_moves(row_columns, row.keeps_column ? from.x : -1, x, caps);
     for (int c = 0; c < column_count; ++c) {
-      const Seq& column = columns[static_cast<std::size_t>(c)];
-      if (row.seq.length + column.length < best.length) {
-        best = row.seq;
-        best.add(column);
+      const Move& column = row_columns[static_cast<std::size_t>(c)];
+      if (row.length + column.length < best_length) {
+        best_length = row.length + column.length;
+        best_row = &row;
+        best_column = &column;
       }
     }
   }
-  out.append(best.data.data(), static_cast<std::size_t>(best.length));
+  Seq s;
+  if (best_row == nullptr) {
+    s = absolute(x, y);
+  } else {
+    add_move(s, *best_row);
+    add_move(s, *best_column);
+  }
+  out.append(s.data.data(), static_cast<std::size_t>(s.length));
 }
 
 void term_append_pen(std::string& out, int from, std::uint8_t to) {

@@ -40,6 +40,16 @@ TEST(TerminalSequencesTest, MovesTakeTheShortestForm) {
   }
 }
 
+// The renderer weighs a sequence by its length before writing it: the two must agree.
+TEST(TerminalSequencesTest, CsiLengthIsWhatIsWritten) {
+  for (const int n : {0, 1, 2, 9, 10, 99, 100, 999, 1000, 32767}) {
+    SCOPED_TRACE(n);
+    std::string out;
+    term_append_csi(out, n, 'C');
+    EXPECT_EQ(term_csi_length(n), static_cast<int>(out.size()));
+  }
+}
+
 void every_move_lands(const TerminalCaps& caps);
 
 // From every cell, with its column or row known or not, to every cell: the emulator's
