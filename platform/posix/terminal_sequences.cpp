@@ -235,30 +235,31 @@ void term_append_move(std::string& out, TermCursor from, int x, int y, const Ter
   // The lengths are compared first and only the shortest way is written: a key in
   // play moves the cursor several times, and most candidates lose.
   int best_length = absolute_length(x, y);
-  const Move* best_row = nullptr;
-  const Move* best_column = nullptr;
+  bool relative = false; // a row move and a column move beat the absolute one
+  Move best_row;
+  Move best_column;
   std::array<Move, 4> rows;
-  std::array<std::array<Move, 3>, 4> columns;
+  std::array<Move, 3> columns;
   const int row_count = row_moves(rows, from, y, caps);
   for (int r = 0; r < row_count; ++r) {
     const Move& row = rows[static_cast<std::size_t>(r)];
-    auto& row_columns = columns[static_cast<std::size_t>(r)];
-    const int column_count = column_moves(row_columns, row.keeps_column ? from.x : -1, x, caps);
+    const int column_count = column_moves(columns, row.keeps_column ? from.x : -1, x, caps);
     for (int c = 0; c < column_count; ++c) {
-      const Move& column = row_columns[static_cast<std::size_t>(c)];
+      const Move& column = columns[static_cast<std::size_t>(c)];
       if (row.length + column.length < best_length) {
         best_length = row.length + column.length;
-        best_row = &row;
-        best_column = &column;
+        relative = true;
+        best_row = row;
+        best_column = column;
       }
     }
   }
   Seq s;
-  if (best_row == nullptr) {
-    s = absolute(x, y);
+  if (relative) {
+    add_move(s, best_row);
+    add_move(s, best_column);
   } else {
-    add_move(s, *best_row);
-    add_move(s, *best_column);
+    s = absolute(x, y);
   }
   out.append(s.data.data(), static_cast<std::size_t>(s.length));
 }
