@@ -331,6 +331,7 @@ int TerminalRenderer::bridge_end(int y, int gap_start) const {
     return -1;
   }
   const std::uint8_t pen = wanted_[at(gap_start - 1, y)].pen;
+  const int longest_jump = term_csi_length(view_width_);
   int bytes = 0;
   for (int x = gap_start; x < view_width_; ++x) {
     const Cell& cell = wanted_[at(x, y)];
@@ -342,7 +343,7 @@ int TerminalRenderer::bridge_end(int y, int gap_start) const {
       return -1;
     }
     bytes += static_cast<int>(glyph(cell.ch).size());
-    if (bytes > term_csi_length(view_width_)) {
+    if (bytes > longest_jump) {
       return -1;
     }
   }

@@ -37,8 +37,7 @@ struct Seq {
   }
 };
 
-Seq absolute(int x, int y) {
-  Seq s;
+void add_absolute(Seq& s, int x, int y) {
   s.add("\x1b[");
   // The row is written whenever a column follows: an empty first parameter is read
   // as something else by some terminals.
@@ -50,15 +49,15 @@ Seq absolute(int x, int y) {
     s.add_number(x + 1);
   }
   s.add('H');
-  return s;
 }
 
+// Two digits a step: the counts weighed are nearly always below 100.
 int digit_count(int n) {
   int count = 1;
-  for (; n >= 10; n /= 10) {
-    ++count;
+  for (; n >= 100; n /= 100) {
+    count += 2;
   }
-  return count;
+  return n >= 10 ? count + 1 : count;
 }
 
 int csi_length(int n) {
@@ -122,30 +121,36 @@ int row_moves(std::array<Move, 4>& moves, TermCursor from, int y, const Terminal
   return count;
 }
 
-// The ways to the right column; the relative one needs the column the cursor is in.
-int column_moves(std::array<Move, 3>& moves, int from_x, int x, const TerminalCaps& caps) {
-  int count = 0;
-  if (x == 0) {
-    moves[static_cast<std::size_t>(count++)] = {Step::carriage_return, 1, 1};
-  } else if (caps.column_address) {
-    moves[static_cast<std::size_t>(count++)] = {Step::column_address, x + 1, csi_length(x + 1)};
-  }
-  if (x > 0) {
-    moves[static_cast<std::size_t>(count++)] = {Step::return_forward, x, 1 + csi_length(x)};
+// The shortest way to the right column (the first of equally short ones, in the order
+// below); the relative one needs the column the cursor is in.
+Move column_move(int from_x, int x, const TerminalCaps& caps) {
+  Move best =
+      x == 0 ? Move{Step::carriage_return, 1, 1} : Move{Step::return_forward, x, 1 + csi_length(x)};
+  const auto take_if_shorter = [&best](const Move& move) {
+    if (move.length < best.length) {
+      best = move;
+    }
+  };
+  if (x > 0 && caps.column_address) {
+    // Column addressing comes before a carriage return and a step forward.
+    const Move address{Step::column_address, x + 1, csi_length(x + 1)};
+    if (address.length <= best.length) {
+      best = address;
+    }
   }
   if (from_x < 0) {
-    return count;
+    return best;
   }
   if (x > from_x) {
-    moves[static_cast<std::size_t>(count++)] = {Step::forward, x - from_x, csi_length(x - from_x)};
+    take_if_shorter({Step::forward, x - from_x, csi_length(x - from_x)});
   } else if (x == from_x - 1) {
-    moves[static_cast<std::size_t>(count++)] = {Step::backspace, 1, 1};
+    take_if_shorter({Step::backspace, 1, 1});
   } else if (x < from_x) {
-    moves[static_cast<std::size_t>(count++)] = {Step::back, from_x - x, csi_length(from_x - x)};
+    take_if_shorter({Step::back, from_x - x, csi_length(from_x - x)});
   } else {
-    moves[static_cast<std::size_t>(count++)] = {};
+    take_if_shorter({});
   }
-  return count;
+  return best;
 }
 
 void add_move(Seq& s, const Move& move) {
@@ -233,25 +238,25 @@ void term_append_move(std::string& out, TermCursor from, int x, int y, const Ter
     return;
   }
   // The lengths are compared first and only the shortest way is written: a key in
-  // play moves the cursor several times, and most candidates lose.
+  // play moves the cursor several times, and most candidates lose. The column's best
+  // way depends on the row move only through whether that keeps the column, so it is
+  // found once for each case.
   int best_length = absolute_length(x, y);
   bool relative = false; // a row move and a column move beat the absolute one
   Move best_row;
   Move best_column;
+  const Move column_kept = column_move(from.x, x, caps);
+  const Move column_lost = from.x >= 0 ? column_move(-1, x, caps) : column_kept;
   std::array<Move, 4> rows;
-  std::array<Move, 3> columns;
   const int row_count = row_moves(rows, from, y, caps);
   for (int r = 0; r < row_count; ++r) {
     const Move& row = rows[static_cast<std::size_t>(r)];
-    const int column_count = column_moves(columns, row.keeps_column ? from.x : -1, x, caps);
-    for (int c = 0; c < column_count; ++c) {
-      const Move& column = columns[static_cast<std::size_t>(c)];
-      if (row.length + column.length < best_length) {
-        best_length = row.length + column.length;
-        relative = true;
-        best_row = row;
-        best_column = column;
-      }
+    const Move& column = row.keeps_column ? column_kept : column_lost;
+    if (row.length + column.length < best_length) {
+      best_length = row.length + column.length;
+      relative = true;
+      best_row = row;
+      best_column = column;
     }
   }
   Seq s;
@@ -259,7 +264,7 @@ void term_append_move(std::string& out, TermCursor from, int x, int y, const Ter
     add_move(s, best_row);
     add_move(s, best_column);
   } else {
-    s = absolute(x, y);
+    add_absolute(s, x, y);
   }
   out.append(s.data.data(), static_cast<std::size_t>(s.length));
 }
