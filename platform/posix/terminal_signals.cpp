@@ -180,12 +180,14 @@ bool signals_drain_wake() {
   return any;
 }
 
+// Every pump asks, and nearly always nothing is pending: a plain load answers that
+// without the locked exchange.
 bool signals_take_resize() {
-  return resize_pending.exchange(false);
+  return resize_pending.load(std::memory_order_relaxed) && resize_pending.exchange(false);
 }
 
 bool signals_take_repaint() {
-  return repaint_pending.exchange(false);
+  return repaint_pending.load(std::memory_order_relaxed) && repaint_pending.exchange(false);
 }
 
 int signals_control_fd() {
