@@ -86,8 +86,12 @@ bool ModelConsole::read_input(ConsoleHandle handle, InputRecord* records, std::u
     count = 0;
     return false;
   }
+  // Records already held are read as they are: the terminal is looked at again once
+  // they have been taken, as the runtime peeks before every read.
   for (;;) {
-    pump();
+    if (memory_.pending_records() == 0) {
+      pump();
+    }
     if (memory_.pending_records() > 0) {
       return memory_.read_input(handle, records, length, count);
     }
