@@ -97,12 +97,18 @@ void ConsoleModel::set_cursor_visible(bool visible) {
 
 // --- Input records -----------------------------------------------------------
 
+// The records read are dropped once they make up half the queue, so a queue that never
+// runs empty (a long paste read record by record) does not grow without end.
 void ConsoleModel::queue_record(const InputRecord& record) {
+  if (first_record_ > 0 && 2 * first_record_ >= records_.size()) {
+    records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(first_record_));
+    first_record_ = 0;
+  }
   records_.push_back(record);
 }
 
 std::size_t ConsoleModel::pending_records() const {
-  return records_.size();
+  return records_.size() - first_record_;
 }
 
 // --- Observation -------------------------------------------------------------

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -169,5 +168,8 @@ private:
   bool output_redirected_ = false;
   bool input_redirected_ = false;
 
-  std::deque<InputRecord> records_;
+  // The input queue: the records from first_record_ on are pending, the ones before it
+  // have been read and wait to be dropped.
+  std::vector<InputRecord> records_;
+  std::size_t first_record_ = 0;
 };

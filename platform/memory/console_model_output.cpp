@@ -310,8 +310,8 @@ bool ConsoleModel::peek_input(ConsoleHandle handle, InputRecord* records, std::u
   if (!is_console_input(handle) || (records == nullptr && length > 0)) {
     return false;
   }
-  const std::size_t n = std::min<std::size_t>(length, records_.size());
-  std::copy_n(records_.begin(), n, records);
+  const std::size_t n = std::min<std::size_t>(length, pending_records());
+  std::copy_n(records_.begin() + static_cast<std::ptrdiff_t>(first_record_), n, records);
   count = static_cast<std::uint32_t>(n);
   return true;
 }
@@ -321,6 +321,6 @@ bool ConsoleModel::read_input(ConsoleHandle handle, InputRecord* records, std::u
   if (!peek_input(handle, records, length, count)) {
     return false;
   }
-  records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(count));
+  first_record_ += count;
   return true;
 }

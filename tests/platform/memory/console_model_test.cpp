@@ -224,4 +224,46 @@ TEST(ConsoleModelCharacters, WriteTheCellsACellWriteOfThemWould) {
   EXPECT_FALSE(redirected.write_characters(OUT, text, 2, 7, {0, 0}));
 }
 
+// Records read are dropped from the queue's front now and then while others wait
+// behind them: every record still comes out once, in the order it was queued, however
+// the reads are cut.
+TEST(ConsoleModelInput, RecordsComeOutInOrderWhileTheQueueNeverRunsEmpty) {
+  ConsoleModel model(10, 6);
+  constexpr ConsoleHandle IN = ConsoleModel::INPUT_HANDLE;
+  std::uint16_t queued = 0;
+  std::uint16_t expected = 0;
+  const auto queue = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      InputRecord record;
+      record.event_type = EVENT_KEY;
+      record.key.repeat_count = queued++;
+      model.queue_record(record);
+    }
+  };
+  queue(3);
+  for (const std::uint32_t length : {1u, 2u, 1u, 3u, 1u, 1u, 4u, 2u, 1u, 5u, 1u, 2u}) {
+    queue(2);
+    InputRecord peeked[8];
+    InputRecord read[8];
+    std::uint32_t peek_count = 0;
+    std::uint32_t read_count = 0;
+    ASSERT_TRUE(model.peek_input(IN, peeked, length, peek_count));
+    ASSERT_TRUE(model.read_input(IN, read, length, read_count));
+    ASSERT_EQ(peek_count, read_count);
+    for (std::uint32_t i = 0; i < read_count; ++i) {
+      EXPECT_EQ(peeked[i].key.repeat_count, expected);
+      EXPECT_EQ(read[i].key.repeat_count, expected++);
+    }
+    EXPECT_EQ(model.pending_records(), std::size_t{queued} - expected);
+  }
+  InputRecord rest[32];
+  std::uint32_t count = 0;
+  ASSERT_TRUE(model.read_input(IN, rest, 32, count));
+  for (std::uint32_t i = 0; i < count; ++i) {
+    EXPECT_EQ(rest[i].key.repeat_count, expected++);
+  }
+  EXPECT_EQ(expected, queued);
+  EXPECT_EQ(model.pending_records(), 0u);
+}
+
 } // namespace
