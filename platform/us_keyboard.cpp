@@ -1,7 +1,9 @@
 // The US layout's keys, their codes and the characters a console gives for them.
 #include "platform/us_keyboard.h"
 
+#include <array>
 #include <cstddef>
+#include <iterator>
 
 #include "platform/console_platform.h"
 
@@ -37,14 +39,22 @@ constexpr CharKey CHAR_KEYS[] = {
     {'.', '>', 0xBE, 0x34},  {'/', '?', 0xBF, 0x35},  {' ', ' ', 0x20, 0x39},
 };
 
-const CharKey* find_char_key(std::uint8_t ch) {
-  for (const CharKey& key : CHAR_KEYS) {
-    if (static_cast<std::uint8_t>(key.unshifted) == ch ||
-        static_cast<std::uint8_t>(key.shifted) == ch) {
-      return &key;
-    }
+// For each ASCII character, the index of its key in CHAR_KEYS, or -1: every key typed
+// is looked up here.
+constexpr std::array<std::int8_t, 128> CHAR_KEY_INDEX = [] {
+  std::array<std::int8_t, 128> index{};
+  index.fill(-1);
+  for (std::size_t i = std::size(CHAR_KEYS); i-- > 0;) {
+    // Backwards, so that a character of two keys would stay with the first.
+    index[static_cast<std::size_t>(CHAR_KEYS[i].unshifted)] = static_cast<std::int8_t>(i);
+    index[static_cast<std::size_t>(CHAR_KEYS[i].shifted)] = static_cast<std::int8_t>(i);
   }
-  return nullptr;
+  return index;
+}();
+
+const CharKey* find_char_key(std::uint8_t ch) {
+  const int index = ch < CHAR_KEY_INDEX.size() ? CHAR_KEY_INDEX[ch] : -1;
+  return index >= 0 ? &CHAR_KEYS[static_cast<std::size_t>(index)] : nullptr;
 }
 
 bool is_letter(char ch) {
