@@ -46,8 +46,8 @@ constexpr std::array<std::int8_t, 128> CHAR_KEY_INDEX = [] {
   index.fill(-1);
   for (std::size_t i = std::size(CHAR_KEYS); i-- > 0;) {
     // Backwards, so that a character of two keys would stay with the first.
-    index[static_cast<std::size_t>(CHAR_KEYS[i].unshifted)] = static_cast<std::int8_t>(i);
-    index[static_cast<std::size_t>(CHAR_KEYS[i].shifted)] = static_cast<std::int8_t>(i);
+    index[static_cast<std::uint8_t>(CHAR_KEYS[i].unshifted)] = static_cast<std::int8_t>(i);
+    index[static_cast<std::uint8_t>(CHAR_KEYS[i].shifted)] = static_cast<std::int8_t>(i);
   }
   return index;
 }();
