@@ -124,6 +124,9 @@ int row_moves(std::array<Move, 4>& moves, TermCursor from, int y, const Terminal
 // The shortest way to the right column (the first of equally short ones, in the order
 // below); the relative one needs the column the cursor is in.
 Move column_move(int from_x, int x, const TerminalCaps& caps) {
+  if (from_x == x) {
+    return {}; // already there
+  }
   Move best =
       x == 0 ? Move{Step::carriage_return, 1, 1} : Move{Step::return_forward, x, 1 + csi_length(x)};
   const auto take_if_shorter = [&best](const Move& move) {
@@ -145,10 +148,8 @@ Move column_move(int from_x, int x, const TerminalCaps& caps) {
     take_if_shorter({Step::forward, x - from_x, csi_length(x - from_x)});
   } else if (x == from_x - 1) {
     take_if_shorter({Step::backspace, 1, 1});
-  } else if (x < from_x) {
-    take_if_shorter({Step::back, from_x - x, csi_length(from_x - x)});
   } else {
-    take_if_shorter({});
+    take_if_shorter({Step::back, from_x - x, csi_length(from_x - x)});
   }
   return best;
 }
