@@ -5,7 +5,7 @@
 namespace {
 
 // The cursor's buffer cell, (0, 0) when it cannot be read.
-ConsoleCoord buffer_cursor(ConsoleHandle handle) {
+[[gnu::hot]] ConsoleCoord buffer_cursor(ConsoleHandle handle) {
   ConsoleBufferInfo info{};
   if (!platform().get_screen_buffer_info(handle, info)) {
     return ConsoleCoord{};
@@ -20,8 +20,9 @@ std::uint32_t pack_cursor_state(std::int32_t row, std::int32_t column, bool visi
 
 } // namespace
 
-std::uint32_t console_locate(std::int32_t row, std::int32_t column, std::int32_t cursor,
-                             std::int32_t /*cursor_start*/, std::int32_t /*cursor_stop*/) {
+[[gnu::hot]] std::uint32_t console_locate(std::int32_t row, std::int32_t column,
+                                          std::int32_t cursor, std::int32_t /*cursor_start*/,
+                                          std::int32_t /*cursor_stop*/) {
   std::uint32_t state = 0;
   if (console_locate_strict(row, column, cursor, &state) != RT_OK) {
     // Stay where the cursor is, but still honour the visibility request; the strict
@@ -31,8 +32,8 @@ std::uint32_t console_locate(std::int32_t row, std::int32_t column, std::int32_t
   return state;
 }
 
-std::int32_t console_locate_strict(std::int32_t row, std::int32_t column, std::int32_t cursor,
-                                   std::uint32_t* state) {
+[[gnu::hot]] std::int32_t console_locate_strict(std::int32_t row, std::int32_t column,
+                                                std::int32_t cursor, std::uint32_t* state) {
   rt_set_error(RT_OK);
   std::int32_t first = 0;
   std::int32_t last = 0;
@@ -74,8 +75,8 @@ std::uint32_t console_place_cursor(std::int32_t row, std::int32_t column, std::i
   return state;
 }
 
-void console_set_cursor(ConsoleHandle handle, std::int32_t row, std::int32_t column,
-                        std::int32_t visibility) {
+[[gnu::hot]] void console_set_cursor(ConsoleHandle handle, std::int32_t row, std::int32_t column,
+                                     std::int32_t visibility) {
   if (column < 0 || row < 0) {
     const ConsoleCoord current = buffer_cursor(handle);
     if (column < 0) {
@@ -110,7 +111,7 @@ std::int32_t console_current_column() {
   return column;
 }
 
-void console_get_cursor(std::int32_t* column, std::int32_t* row) {
+[[gnu::hot]] void console_get_cursor(std::int32_t* column, std::int32_t* row) {
   ConsoleBufferInfo info{};
   std::int32_t x = 0;
   std::int32_t y = 0;

@@ -225,7 +225,7 @@ void console_beep() {
   platform().beep(1000, 250);
 }
 
-void console_print(const char* text, std::size_t length, std::uint32_t flags) {
+[[gnu::hot]] void console_print(const char* text, std::size_t length, std::uint32_t flags) {
   if (length == 0 && (flags & CONSOLE_PRINT_ALWAYS) == 0) {
     return;
   }
@@ -277,7 +277,8 @@ void console_print(const char* text, std::size_t length, std::uint32_t flags) {
   console_capture_screen();
 }
 
-void print_interpret(PrintContext& context, const std::uint8_t* bytes, std::size_t length) {
+[[gnu::hot]] void print_interpret(PrintContext& context, const std::uint8_t* bytes,
+                                  std::size_t length) {
   Chunk chunk(context);
   const std::uint8_t* const end = bytes + length;
   while (bytes != end) {
@@ -313,7 +314,8 @@ void print_interpret(PrintContext& context, const std::uint8_t* bytes, std::size
   }
 }
 
-void print_write_wrapped(PrintContext& context, const std::uint8_t* bytes, std::size_t count) {
+[[gnu::hot]] void print_write_wrapped(PrintContext& context, const std::uint8_t* bytes,
+                                      std::size_t count) {
   while (count > 0) {
     if (context.cursor_x > context.view_right) {
       // Only a buffer widened since the last capture puts the cursor here.

@@ -37,7 +37,7 @@ void console_screen_reset() {
   console_screen = initial_screen();
 }
 
-ConsoleHandle console_get_handle(std::int32_t which) {
+[[gnu::hot]] ConsoleHandle console_get_handle(std::int32_t which) {
   if (!console_screen.handles_ready) {
     console_screen.handles_ready = true;
     console_screen.input_handle = platform().get_std_handle(StdStream::input);
@@ -52,7 +52,7 @@ ConsoleHandle console_get_handle(std::int32_t which) {
   return which != 0 ? console_screen.input_handle : console_screen.output_handle;
 }
 
-void console_capture_screen() {
+[[gnu::hot]] void console_capture_screen() {
   ConsoleBufferInfo info{};
   ConsoleRect rect{};
   if (platform().get_screen_buffer_info(console_get_handle(CONSOLE_HANDLE_OUTPUT), info)) {
@@ -102,7 +102,7 @@ void console_screen_extent(std::int32_t* left, std::int32_t* top, std::int32_t* 
   }
 }
 
-void console_view_rows(std::int32_t* first, std::int32_t* last) {
+[[gnu::hot]] void console_view_rows(std::int32_t* first, std::int32_t* last) {
   // Fixed at the first query: a window made taller later does not widen the view.
   if (console_screen.view_top == -1) {
     console_screen.view_top = 0;
@@ -125,7 +125,8 @@ void console_view_reset() {
   console_screen.view_bottom = -1;
 }
 
-void console_to_buffer(std::int32_t* x1, std::int32_t* y1, std::int32_t* x2, std::int32_t* y2) {
+[[gnu::hot]] void console_to_buffer(std::int32_t* x1, std::int32_t* y1, std::int32_t* x2,
+                                    std::int32_t* y2) {
   if (!console_is_screen()) {
     return;
   }
@@ -142,7 +143,8 @@ void console_to_buffer(std::int32_t* x1, std::int32_t* y1, std::int32_t* x2, std
   }
 }
 
-void console_from_buffer(std::int32_t* x1, std::int32_t* y1, std::int32_t* x2, std::int32_t* y2) {
+[[gnu::hot]] void console_from_buffer(std::int32_t* x1, std::int32_t* y1, std::int32_t* x2,
+                                      std::int32_t* y2) {
   if (!console_is_screen()) {
     return;
   }
@@ -167,7 +169,7 @@ std::uint16_t console_attribute(ConsoleHandle handle) {
   return info.attributes;
 }
 
-void console_init_device() {
+[[gnu::hot]] void console_init_device() {
   if (console_screen.device_ready) {
     return;
   }

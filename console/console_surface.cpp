@@ -83,8 +83,8 @@ void console_surface_scroll(PrintContext& context, std::int32_t count) {
   context.cursor_y = context.view_bottom;
 }
 
-bool console_surface_write_run(PrintContext& context, const std::uint8_t* bytes,
-                               std::size_t count) {
+[[gnu::hot]] bool console_surface_write_run(PrintContext& context, const std::uint8_t* bytes,
+                                            std::size_t count) {
   // A row piece from the engine never exceeds its chunk, so this is one write; a wider
   // piece from a direct caller goes out in chunk-sized writes.
   static_assert(PRINT_CHUNK_MAX <= WRITE_CHARACTERS_MAX);

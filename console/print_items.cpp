@@ -53,7 +53,7 @@ void advance_column(const PrintTarget& target, const char* bytes, std::size_t le
 
 } // namespace
 
-std::int32_t print_bytes(std::int32_t file, const char* bytes, std::size_t length) {
+[[gnu::hot]] std::int32_t print_bytes(std::int32_t file, const char* bytes, std::size_t length) {
   // Every print starts the console, whatever the target.
   console_init_device();
   const PrintTarget target = find_target(file);
@@ -67,7 +67,7 @@ std::int32_t print_bytes(std::int32_t file, const char* bytes, std::size_t lengt
   return error;
 }
 
-void print_string(std::int32_t file, std::string_view text, std::int32_t flags) {
+[[gnu::hot]] void print_string(std::int32_t file, std::string_view text, std::int32_t flags) {
   if (!text.empty()) {
     print_bytes(file, text.data(), text.size());
   }

@@ -64,7 +64,7 @@ void print_at(float row, float field_col, const char* text, std::int32_t flags) 
 
 } // namespace
 
-void game_place_cursor(float target_row, float target_col) {
+[[gnu::hot]] void game_place_cursor(float target_row, float target_col) {
   // A row or column outside the window leaves the cursor where it is; the game
   // draws on regardless.
   console_locate(game_round(target_row), game_round(target_col), CURSOR_KEEP, 0, 0);
@@ -95,14 +95,14 @@ void game_draw_board() {
   game_draw_markers();
 }
 
-void game_erase_markers() {
+[[gnu::hot]] void game_erase_markers() {
   const ChaseGame& game = chase_game;
   // The dog stands on a free row, so its blank never removes a barrier cell.
   print_at(game.dog_row, game.dog_col, " ", GAME_PRINT_ITEM);
   print_at(game.player_row, game.player_col, " ", GAME_PRINT_ITEM);
 }
 
-void game_draw_markers() {
+[[gnu::hot]] void game_draw_markers() {
   const ChaseGame& game = chase_game;
   print_at(game.dog_row, game.dog_col, "D", GAME_PRINT_ITEM);
   // The newline after "K" leaves the cursor at the start of the row below the player.

@@ -65,7 +65,7 @@ void game_set_up() {
   game_draw_board();
 }
 
-void game_wait_key() {
+[[gnu::hot]] void game_wait_key() {
   ChaseGame& game = chase_game;
   for (;;) {
     game.key_text = key_poll_text();
@@ -81,7 +81,7 @@ void game_wait_key() {
   }
 }
 
-void game_turn() {
+[[gnu::hot]] void game_turn() {
   ChaseGame& game = chase_game;
   game_pursuit_check();
   game_wait_key();

@@ -44,7 +44,8 @@ float to_float(double value) {
 
 // The prompt is taken by value: the call consumes it.
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
-std::int32_t input_prompt(std::string text, std::int32_t add_question, std::int32_t add_newline) {
+[[gnu::hot]] std::int32_t input_prompt(std::string text, std::int32_t add_question,
+                                       std::int32_t add_newline) {
   console_input_prepare();
   if (input_is_redirected()) {
     return input_use_file(0);

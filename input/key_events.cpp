@@ -30,7 +30,7 @@ KeyCode deliver_composition(std::uint32_t state) {
 } // namespace
 
 // Each event gives at most one code: its own, or the composition it ends, never both.
-KeyCode key_handle_event(const KeyEventRecord& event) {
+[[gnu::hot]] KeyCode key_handle_event(const KeyEventRecord& event) {
   const bool composing = keypad_digit(event.virtual_key) && alt_alone(event.control_state);
   if (!event.key_down) {
     return composing ? KEY_NONE : deliver_composition(event.control_state);

@@ -10,7 +10,7 @@ constexpr char EXTENDED_LEAD_TEXT = 0;                     // the game's form
 
 } // namespace
 
-std::string key_poll_raw() {
+[[gnu::hot]] std::string key_poll_raw() {
   const KeyCode code = key_queue_take();
   if (code == KEY_NONE) {
     return {};
@@ -21,7 +21,7 @@ std::string key_poll_raw() {
   return {EXTENDED_LEAD_RAW, static_cast<char>((code >> 8) & 0xFF)};
 }
 
-std::string key_poll_text() {
+[[gnu::hot]] std::string key_poll_text() {
   std::string text = key_poll_raw();
   if (text.size() == 2 && text[0] == EXTENDED_LEAD_RAW) {
     text[0] = EXTENDED_LEAD_TEXT;

@@ -58,7 +58,7 @@ void install_handler_once() {
   platform().set_ctrl_handler(console_ctrl_handler, true);
 }
 
-void drain_console_events() {
+[[gnu::hot]] void drain_console_events() {
   const ConsoleHandle handle = console_get_handle(CONSOLE_HANDLE_INPUT);
   for (;;) {
     InputRecord record;
@@ -86,7 +86,7 @@ void drain_console_events() {
 // input is one key instead. A byte is read only when the queue is empty and a caller
 // is about to look at it (read_stdin is true), never ahead: a byte read early would
 // be lost to the input statement that may read next.
-void pump(bool read_stdin) {
+[[gnu::hot]] void pump(bool read_stdin) {
   install_handler_once();
   if (!input_is_redirected()) {
     drain_console_events();
@@ -106,7 +106,7 @@ void key_queue_pump() {
   pump(true);
 }
 
-void key_queue_append(KeyCode code) {
+[[gnu::hot]] void key_queue_append(KeyCode code) {
   const QueueLock lock;
   key_queue.slots[key_queue.tail] = code;
   const int next = (key_queue.tail + 1) % KEY_QUEUE_SLOTS;
@@ -122,7 +122,7 @@ KeyCode key_queue_peek() {
   return key_queue.head == key_queue.tail ? KEY_NONE : key_queue.slots[key_queue.head];
 }
 
-KeyCode key_queue_take() {
+[[gnu::hot]] KeyCode key_queue_take() {
   pump(true);
   KeyCode code = KEY_NONE;
   {

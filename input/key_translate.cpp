@@ -41,7 +41,8 @@ KeyCode translate_enhanced(std::uint16_t scan, KeyColumn column) {
 
 } // namespace
 
-KeyCode key_translate(std::uint8_t ch, std::uint16_t scan, std::uint16_t vk, std::uint32_t state) {
+[[gnu::hot]] KeyCode key_translate(std::uint8_t ch, std::uint16_t scan, std::uint16_t vk,
+                                   std::uint32_t state) {
   const KeyColumn column = column_for(state);
   if (ch == 0 && (state & KEYSTATE_ENHANCED) != 0) {
     return translate_enhanced(scan, column);

@@ -68,7 +68,7 @@ KeyCode key_code_of(const std::string& t) {
   return static_cast<std::uint8_t>(t[0]);
 }
 
-void LineEditor::act(KeyCode code) {
+[[gnu::hot]] void LineEditor::act(KeyCode code) {
   const auto w = static_cast<std::uint32_t>(width);
   switch (code) {
   case KEY_UP:
@@ -134,7 +134,7 @@ void LineEditor::act(KeyCode code) {
 }
 
 // The bytes from the cursor on move left; spaces blank the cells the line left.
-void LineEditor::redraw_delete() {
+[[gnu::hot]] void LineEditor::redraw_delete() {
   text.erase(edit_pos, delete_count);
   std::string tail = text.substr(edit_pos);
   tail.append(delete_count, ' ');
@@ -142,7 +142,7 @@ void LineEditor::redraw_delete() {
   console_locate(row, column, CURSOR_KEEP, 0, 0);
 }
 
-void LineEditor::redraw_insert() {
+[[gnu::hot]] void LineEditor::redraw_insert() {
   const std::int32_t row0 = row;
   const std::int32_t column0 = column;
   const std::uint32_t n = insert_count;
@@ -171,7 +171,7 @@ void LineEditor::redraw_insert() {
 
 } // namespace
 
-std::optional<std::string> console_read_line() {
+[[gnu::hot]] std::optional<std::string> console_read_line() {
   LineEditor editor{};
   console_get_size(&editor.width, &editor.height);
   // Every placement cancels a line feed still owed by the prompt, so the first byte

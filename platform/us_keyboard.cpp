@@ -123,7 +123,7 @@ bool us_byte_stroke(std::uint8_t byte, KeyStroke& result) {
   return byte < 0x80 && us_char_stroke(byte, 0, result);
 }
 
-bool us_char_stroke(std::uint8_t ch, std::uint32_t modifiers, KeyStroke& result) {
+[[gnu::hot]] bool us_char_stroke(std::uint8_t ch, std::uint32_t modifiers, KeyStroke& result) {
   const CharKey* key = find_char_key(ch);
   if (key == nullptr) {
     return false;
@@ -147,7 +147,7 @@ bool us_char_stroke(std::uint8_t ch, std::uint32_t modifiers, KeyStroke& result)
   return true;
 }
 
-KeyStroke us_named_stroke(ConsoleKey key, std::uint32_t modifiers, bool down) {
+[[gnu::hot]] KeyStroke us_named_stroke(ConsoleKey key, std::uint32_t modifiers, bool down) {
   const bool ctrl_only = (modifiers & CTRL_BITS) != 0 && (modifiers & ALT_BITS) == 0;
   const std::uint32_t enhanced = modifiers | KEYSTATE_ENHANCED;
   const auto index = static_cast<int>(key);
@@ -273,7 +273,7 @@ std::uint32_t us_map_virtual_key(std::uint32_t code, std::uint32_t map_type) {
   return map_type == MAP_VK_TO_CHAR ? us_unshifted_char(code) : 0;
 }
 
-void us_press(const KeyStroke& stroke, std::vector<InputRecord>& records) {
+[[gnu::hot]] void us_press(const KeyStroke& stroke, std::vector<InputRecord>& records) {
   InputRecord record;
   record.event_type = EVENT_KEY;
   record.key.key_down = true;

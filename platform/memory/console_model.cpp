@@ -99,7 +99,7 @@ void ConsoleModel::set_cursor_visible(bool visible) {
 
 // The records read are dropped once they make up half the queue, so a queue that never
 // runs empty (a long paste read record by record) does not grow without end.
-void ConsoleModel::queue_record(const InputRecord& record) {
+[[gnu::hot]] void ConsoleModel::queue_record(const InputRecord& record) {
   if (first_record_ > 0 && 2 * first_record_ >= records_.size()) {
     records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(first_record_));
     first_record_ = 0;
@@ -266,7 +266,7 @@ bool ConsoleModel::in_buffer(ConsoleCoord cell) const {
   return cell.x >= 0 && cell.x < width_ && cell.y >= 0 && cell.y < height_;
 }
 
-void ConsoleModel::mark_changed(int y, int x_first, int x_last) {
+[[gnu::hot]] void ConsoleModel::mark_changed(int y, int x_first, int x_last) {
   if (all_changed_) {
     return;
   }
@@ -282,7 +282,7 @@ void ConsoleModel::mark_changed(int y, int x_first, int x_last) {
   change.last = std::max(change.last, static_cast<std::int16_t>(x_last));
 }
 
-void ConsoleModel::mark_written(int y, int x_first, int x_last) {
+[[gnu::hot]] void ConsoleModel::mark_written(int y, int x_first, int x_last) {
   mark_changed(y, x_first, x_last);
   // Once every cell is known (always, unless a presenter of a real terminal asked
   // otherwise) this costs nothing.

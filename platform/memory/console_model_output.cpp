@@ -304,8 +304,8 @@ bool ConsoleModel::write_file(ConsoleHandle handle, const void* bytes, std::uint
   return true;
 }
 
-bool ConsoleModel::peek_input(ConsoleHandle handle, InputRecord* records, std::uint32_t length,
-                              std::uint32_t& count) {
+[[gnu::hot]] bool ConsoleModel::peek_input(ConsoleHandle handle, InputRecord* records,
+                                           std::uint32_t length, std::uint32_t& count) {
   count = 0;
   if (!is_console_input(handle) || (records == nullptr && length > 0)) {
     return false;

@@ -9,7 +9,7 @@ ConsoleHandle ModelConsole::get_std_handle(StdStream which) {
   return memory_.get_std_handle(which);
 }
 
-bool ModelConsole::get_console_mode(ConsoleHandle handle, std::uint32_t& mode) {
+[[gnu::hot]] bool ModelConsole::get_console_mode(ConsoleHandle handle, std::uint32_t& mode) {
   return memory_.get_console_mode(handle, mode);
 }
 
@@ -17,19 +17,21 @@ bool ModelConsole::set_console_mode(ConsoleHandle handle, std::uint32_t mode) {
   return memory_.set_console_mode(handle, mode);
 }
 
-bool ModelConsole::get_screen_buffer_info(ConsoleHandle handle, ConsoleBufferInfo& info) {
+[[gnu::hot]] bool ModelConsole::get_screen_buffer_info(ConsoleHandle handle,
+                                                       ConsoleBufferInfo& info) {
   return memory_.get_screen_buffer_info(handle, info);
 }
 
-bool ModelConsole::set_cursor_position(ConsoleHandle handle, ConsoleCoord cell) {
+[[gnu::hot]] bool ModelConsole::set_cursor_position(ConsoleHandle handle, ConsoleCoord cell) {
   return memory_.set_cursor_position(handle, cell);
 }
 
-bool ModelConsole::get_cursor_info(ConsoleHandle handle, ConsoleCursorInfo& info) {
+[[gnu::hot]] bool ModelConsole::get_cursor_info(ConsoleHandle handle, ConsoleCursorInfo& info) {
   return memory_.get_cursor_info(handle, info);
 }
 
-bool ModelConsole::set_cursor_info(ConsoleHandle handle, const ConsoleCursorInfo& info) {
+[[gnu::hot]] bool ModelConsole::set_cursor_info(ConsoleHandle handle,
+                                                const ConsoleCursorInfo& info) {
   return memory_.set_cursor_info(handle, info);
 }
 
@@ -55,9 +57,9 @@ bool ModelConsole::write_output(ConsoleHandle handle, const ConsoleCell* cells,
   return memory_.write_output(handle, cells, cells_size, cells_origin, region);
 }
 
-bool ModelConsole::write_characters(ConsoleHandle handle, const std::uint8_t* chars,
-                                    std::uint32_t count, std::uint16_t attributes,
-                                    ConsoleCoord first) {
+[[gnu::hot]] bool ModelConsole::write_characters(ConsoleHandle handle, const std::uint8_t* chars,
+                                                 std::uint32_t count, std::uint16_t attributes,
+                                                 ConsoleCoord first) {
   return memory_.write_characters(handle, chars, count, attributes, first);
 }
 
@@ -70,8 +72,8 @@ bool ModelConsole::write_file(ConsoleHandle handle, const void* bytes, std::uint
   return memory_.write_file(handle, bytes, count, written);
 }
 
-bool ModelConsole::peek_input(ConsoleHandle handle, InputRecord* records, std::uint32_t length,
-                              std::uint32_t& count) {
+[[gnu::hot]] bool ModelConsole::peek_input(ConsoleHandle handle, InputRecord* records,
+                                           std::uint32_t length, std::uint32_t& count) {
   pump();
   const bool ok = memory_.peek_input(handle, records, length, count);
   if (!ok || count == 0) {
@@ -80,8 +82,8 @@ bool ModelConsole::peek_input(ConsoleHandle handle, InputRecord* records, std::u
   return ok;
 }
 
-bool ModelConsole::read_input(ConsoleHandle handle, InputRecord* records, std::uint32_t length,
-                              std::uint32_t& count) {
+[[gnu::hot]] bool ModelConsole::read_input(ConsoleHandle handle, InputRecord* records,
+                                           std::uint32_t length, std::uint32_t& count) {
   if (memory_.input_redirected()) {
     count = 0;
     return false;

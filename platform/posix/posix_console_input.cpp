@@ -46,7 +46,7 @@ bool PosixConsole::terminal_worth_a_look() const {
   return looked_empty_ns_ == 0 || monotonic_ns() - looked_empty_ns_ >= LOOK_AGAIN_NS;
 }
 
-void PosixConsole::pump() {
+[[gnu::hot]] void PosixConsole::pump() {
   if (input_fd_ >= 0 && memory_.pending_records() < RECORDS_HELD_MAX && terminal_worth_a_look()) {
     // The buffers of the last read are used again: a read that allocated as much
     // as it decoded, each of a size of its own, crept into fresh memory now and then.
@@ -73,7 +73,7 @@ void PosixConsole::pump() {
 // the terminal had, and counts as the look that found nothing: one more read would
 // find nothing only after the kernel finished its work on the key's bytes, which
 // would delay the key's answer by more than the program takes to make it.
-void PosixConsole::read_terminal(DecodedInput& decoded) {
+[[gnu::hot]] void PosixConsole::read_terminal(DecodedInput& decoded) {
   char bytes[4096];
   for (;;) {
     const ssize_t n = read_available(input_fd_, bytes, sizeof bytes);
@@ -130,7 +130,7 @@ PosixConsole::KeyAction PosixConsole::key_action(const InputRecord& record, bool
 }
 
 // A control key acts on its key-down and gives no record at all.
-void PosixConsole::queue_records(const DecodedInput& decoded) {
+[[gnu::hot]] void PosixConsole::queue_records(const DecodedInput& decoded) {
   if (!input_terminal_) {
     return;
   }

@@ -42,7 +42,7 @@ void PosixConsole::apply_resize() {
 }
 
 // The renderer puts a large update inside a synchronized update itself.
-void PosixConsole::update() {
+[[gnu::hot]] void PosixConsole::update() {
   if (!output_terminal_ || !renderer_.behind(memory_)) {
     return;
   }

@@ -12,7 +12,7 @@
 // Without a deadline of the caller's and without a held escape the poll has no
 // timeout: the process sleeps until the terminal sends bytes or a signal (a resize,
 // a resume, a close) or idle_wake writes to the wake pipe.
-void PosixConsole::wait(int timeout_ms) {
+[[gnu::hot]] void PosixConsole::wait(int timeout_ms) {
   const int held = decoder_.timeout_ms();
   if (held >= 0 && (timeout_ms < 0 || held < timeout_ms)) {
     timeout_ms = held;
@@ -57,7 +57,7 @@ void PosixConsole::pass_time(std::uint32_t ms) {
   }
 }
 
-void PosixConsole::idle_wait(std::uint32_t timeout_ms) {
+[[gnu::hot]] void PosixConsole::idle_wait(std::uint32_t timeout_ms) {
   pump();
   if (memory_.pending_records() > 0) {
     return;

@@ -127,7 +127,7 @@ bool terminal_size(int fd, TerminalSize& size) {
   return true;
 }
 
-bool terminal_write(int fd, const char* bytes, std::size_t count) {
+[[gnu::hot]] bool terminal_write(int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
     const ssize_t n = write(fd, bytes, count);
     if (n > 0) {
@@ -148,7 +148,7 @@ bool terminal_write(int fd, const char* bytes, std::size_t count) {
   return true;
 }
 
-bool terminal_write(int fd, std::string_view bytes) {
+[[gnu::hot]] bool terminal_write(int fd, std::string_view bytes) {
   return terminal_write(fd, bytes.data(), bytes.size());
 }
 

@@ -66,7 +66,7 @@ int TerminalKeyDecoder::timeout_ms() const {
   return silence_ms_ >= ESCAPE_TIMEOUT_MS ? 0 : static_cast<int>(ESCAPE_TIMEOUT_MS - silence_ms_);
 }
 
-void TerminalKeyDecoder::feed(std::string_view bytes, DecodedInput& out) {
+[[gnu::hot]] void TerminalKeyDecoder::feed(std::string_view bytes, DecodedInput& out) {
   for (const char c : bytes) {
     silence_ms_ = 0;
     sequences_.clear();
@@ -77,7 +77,7 @@ void TerminalKeyDecoder::feed(std::string_view bytes, DecodedInput& out) {
   }
 }
 
-void TerminalKeyDecoder::elapse(std::uint32_t ms, DecodedInput& out) {
+[[gnu::hot]] void TerminalKeyDecoder::elapse(std::uint32_t ms, DecodedInput& out) {
   if (!parser_.holding()) {
     return;
   }
@@ -91,7 +91,7 @@ void TerminalKeyDecoder::elapse(std::uint32_t ms, DecodedInput& out) {
   }
 }
 
-void TerminalKeyDecoder::interpret(const TerminalSequence& s, DecodedInput& out) {
+[[gnu::hot]] void TerminalKeyDecoder::interpret(const TerminalSequence& s, DecodedInput& out) {
   switch (s.kind) {
   case TerminalSequence::Kind::character:
     if (s.code < 0x80) {

@@ -104,7 +104,8 @@ void TerminalSequenceParser::character(char32_t code, std::vector<TerminalSequen
   out.push_back(c);
 }
 
-void TerminalSequenceParser::ground_byte(std::uint8_t byte, std::vector<TerminalSequence>& out) {
+[[gnu::hot]] void TerminalSequenceParser::ground_byte(std::uint8_t byte,
+                                                      std::vector<TerminalSequence>& out) {
   if (utf8_needed_ > 0 || (utf8_ && byte >= 0x80)) {
     utf8_byte(byte, out);
   } else if (byte == ESC) {

@@ -104,7 +104,7 @@ std::string_view TerminalRenderer::glyph(std::uint8_t ch) const {
   return {&ascii_table()[ch], 1};
 }
 
-void TerminalRenderer::update(ConsoleModel& console, std::string& out) {
+[[gnu::hot]] void TerminalRenderer::update(ConsoleModel& console, std::string& out) {
   const std::size_t begin = out.size();
   const bool large_change = capture(console);
   console.clear_changes();
@@ -202,7 +202,7 @@ void TerminalRenderer::capture_changes(const ConsoleModel& console, const Consol
 // The cells from end on are unchanged: when a cell that is not blank stands among
 // them the tail stays as it was; otherwise it starts after the last cell before end that
 // is not blank (on the game's rows a few cells back).
-void TerminalRenderer::find_blank_tail(int y, int end) {
+[[gnu::hot]] void TerminalRenderer::find_blank_tail(int y, int end) {
   int& from = blank_from_[static_cast<std::size_t>(y)];
   if (end < from) {
     return;
@@ -216,8 +216,9 @@ void TerminalRenderer::find_blank_tail(int y, int end) {
 }
 
 // The window lies inside the buffer, so a row's cells are read at once.
-void TerminalRenderer::capture_row(const ConsoleModel& console, const ConsoleRect& window, int y,
-                                   int begin, int end) {
+[[gnu::hot]] void TerminalRenderer::capture_row(const ConsoleModel& console,
+                                                const ConsoleRect& window, int y, int begin,
+                                                int end) {
   const auto row = static_cast<std::int16_t>(window.top + y);
   const ConsoleCell* cells = console.row_cells(row) + window.left;
   const std::uint8_t* known = console.row_known(row);
@@ -239,7 +240,8 @@ void TerminalRenderer::capture_row(const ConsoleModel& console, const ConsoleRec
 
 // Bytes, roughly, to bring a row shown as `shown` to `wanted`: one per cell and the
 // cursor moves between the runs.
-int TerminalRenderer::row_cost(const Cell* wanted, const Cell* shown, int begin, int end) const {
+[[gnu::hot]] int TerminalRenderer::row_cost(const Cell* wanted, const Cell* shown, int begin,
+                                            int end) const {
   int cost = 0;
   int last = -1;
   for (int x = begin; x < end; ++x) {
@@ -299,7 +301,7 @@ bool TerminalRenderer::clear_if_cheaper(std::string& out) {
 }
 
 // The cells of the row outside the span already show what the console holds.
-void TerminalRenderer::paint_row(const RowSpan& span, std::string& out) {
+[[gnu::hot]] void TerminalRenderer::paint_row(const RowSpan& span, std::string& out) {
   const int y = span.y;
   int x = span.begin;
   while (x < span.end) {

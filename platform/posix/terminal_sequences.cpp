@@ -92,7 +92,8 @@ struct Move {
   bool keeps_column = true; // the column is the one the cursor had
 };
 
-int row_moves(std::array<Move, 4>& moves, TermCursor from, int y, const TerminalCaps& caps) {
+[[gnu::hot]] int row_moves(std::array<Move, 4>& moves, TermCursor from, int y,
+                           const TerminalCaps& caps) {
   int count = 0;
   if (caps.row_address) {
     moves[static_cast<std::size_t>(count++)] = {Step::row_address, y + 1, csi_length(y + 1)};
@@ -123,7 +124,7 @@ int row_moves(std::array<Move, 4>& moves, TermCursor from, int y, const Terminal
 
 // The shortest way to the right column (the first of equally short ones, in the order
 // below); the relative one needs the column the cursor is in.
-Move column_move(int from_x, int x, const TerminalCaps& caps) {
+[[gnu::hot]] Move column_move(int from_x, int x, const TerminalCaps& caps) {
   if (from_x == x) {
     return {}; // already there
   }
@@ -154,7 +155,7 @@ Move column_move(int from_x, int x, const TerminalCaps& caps) {
   return best;
 }
 
-void add_move(Seq& s, const Move& move) {
+[[gnu::hot]] void add_move(Seq& s, const Move& move) {
   switch (move.step) {
   case Step::stay:
     break;
@@ -234,7 +235,8 @@ void term_append_margins(std::string& out, int top, int bottom) {
   out.append(s.data.data(), static_cast<std::size_t>(s.length));
 }
 
-void term_append_move(std::string& out, TermCursor from, int x, int y, const TerminalCaps& caps) {
+[[gnu::hot]] void term_append_move(std::string& out, TermCursor from, int x, int y,
+                                   const TerminalCaps& caps) {
   if (from.x == x && from.y == y) {
     return;
   }
@@ -270,7 +272,7 @@ void term_append_move(std::string& out, TermCursor from, int x, int y, const Ter
   out.append(s.data.data(), static_cast<std::size_t>(s.length));
 }
 
-void term_append_pen(std::string& out, int from, std::uint8_t to) {
+[[gnu::hot]] void term_append_pen(std::string& out, int from, std::uint8_t to) {
   if (from == to) {
     return;
   }
